@@ -1,0 +1,3 @@
+#include "app/PluginSetupApplication.h"
+
+START_JUCE_APPLICATION (PluginSetupApplication)

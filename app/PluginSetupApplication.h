@@ -1,0 +1,37 @@
+#pragma once
+
+#include "appearance/MyLookAndFeel.h"
+
+/** The application object: installs the look and feel, opens the one window whose content
+    is the setup wizard, and turns every request to quit into an orderly end. */
+class PluginSetupApplication : public juce::JUCEApplication
+{
+public:
+    PluginSetupApplication();
+    ~PluginSetupApplication() override;
+
+    const juce::String getApplicationName() override       { return "PluginSetup"; }
+    const juce::String getApplicationVersion() override    { return "1.0.0"; }
+    bool moreThanOneInstanceAllowed() override             { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override;
+
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        MainWindow (const juce::String& name, juce::Component* content);
+        ~MainWindow() override;
+
+        void closeButtonPressed() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+private:
+    MyLookAndFeel lookAndFeel;
+    std::unique_ptr<MainWindow> mainWindow;
+};

@@ -1,0 +1,46 @@
+# Embedding a product: the product folder (or ready ZIP) becomes a ZIP in the build folder,
+# and the ZIP becomes 1,000,000-byte pieces in the program image through the assembler's
+# .incbin, so a 170 MB payload costs neither a generated C++ array nor compiler memory.
+#
+#   pluginsetup_add_payload(<name> PRODUCT <folder-or-zip>)
+#
+# creates the object library <name>; link it into an executable that also links pluginsetup.
+function(pluginsetup_add_payload name)
+    cmake_parse_arguments(ARG "" "PRODUCT" "" ${ARGN})
+    get_filename_component(product "${ARG_PRODUCT}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+
+    if(NOT EXISTS "${product}")
+        message(FATAL_ERROR "PLUGINSETUP_PRODUCT: '${product}' does not exist. "
+                            "Give a product folder (metaData/, VST 32bit/, ...) or a .zip file.")
+    endif()
+
+    set(out_dir "${CMAKE_BINARY_DIR}/payloads/${name}")
+    set(zip "${out_dir}/product.zip")
+    set(asm "${out_dir}/payload.S")
+
+    if(IS_DIRECTORY "${product}")
+        file(GLOB_RECURSE product_files CONFIGURE_DEPENDS LIST_DIRECTORIES true "${product}/*")
+        set(pack_input "${product}")
+    elseif(product MATCHES "\\.[zZ][iI][pP]$")
+        set(product_files "${product}")
+        set(pack_input "${product}")
+    else()
+        message(FATAL_ERROR "PLUGINSETUP_PRODUCT: '${product}' is neither a folder nor a .zip file.")
+    endif()
+
+    add_custom_command(
+        OUTPUT "${zip}" "${asm}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
+        COMMAND $<TARGET_FILE:pluginsetup-pack> --zip "${zip}" --asm "${asm}" "${pack_input}"
+        DEPENDS pluginsetup-pack ${product_files}
+        COMMENT "Packing the product ${product}"
+        VERBATIM)
+
+    set_source_files_properties("${asm}" PROPERTIES
+        GENERATED TRUE
+        OBJECT_DEPENDS "${zip}"
+        INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/cmake")
+
+    add_library(${name} OBJECT "${asm}")
+    set_target_properties(${name} PROPERTIES PLUGINSETUP_PAYLOAD_ZIP "${zip}")
+endfunction()

@@ -1,0 +1,101 @@
+#include "engine/ArchiveFolderExtraction.h"
+#include "engine/FileOperations.h"
+#include "platform/Platform.h"
+
+namespace
+{
+    /** A name that getChildFile would resolve outside the item folder: a ".." component,
+        an absolute path or a drive. */
+    bool escapesFolder (const juce::String& rel)
+    {
+        if (rel.startsWithChar ('/') || rel.startsWithChar ('\\') || rel.containsChar (':'))
+            return true;
+
+        juce::StringArray components;
+        components.addTokens (rel, "/\\", {});
+        return components.contains ("..");
+    }
+
+    /** True when a folder between root (exclusive) and target is a symbolic link, or target
+        itself is one (when includeTarget is set): writing there would land wherever it points. */
+    bool passesThroughLink (const juce::File& root, const juce::File& target, bool includeTarget)
+    {
+        for (auto f = includeTarget ? target : target.getParentDirectory();
+             f != root && f.isAChildOf (root);
+             f = f.getParentDirectory())
+        {
+            if (f.isSymbolicLink())
+                return true;
+        }
+
+        return false;
+    }
+}
+
+juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::String& prefix, const juce::File& folder)
+{
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+    {
+        const auto* entry = archive.getEntry (i);
+        const auto& name = entry->filename;
+
+        if (! name.startsWith (prefix))
+            continue;
+
+        auto rel = name.substring (prefix.length());
+
+        if (rel.isEmpty())
+            continue;
+
+        const bool isFolderEntry = rel.endsWithChar ('/') || rel.endsWithChar ('\\');
+
+        if (isFolderEntry)
+            rel = rel.dropLastCharacters (1);
+
+        if (rel.startsWithChar ('/') || rel.startsWithChar ('\\'))
+            rel = rel.substring (1);
+
+        const auto target = folder.getChildFile (rel);
+
+        if (escapesFolder (rel) || ! target.isAChildOf (folder)
+            || passesThroughLink (folder, target, ! entry->isSymbolicLink))
+            return juce::Result::fail ("Refused to write outside the installation folder: " + name);
+
+        if (isFolderEntry)
+        {
+            const auto created = target.createDirectory();
+
+            if (created.failed())
+                return juce::Result::fail (target.getFullPathName() + "\n" + created.getErrorMessage());
+
+            continue;
+        }
+
+        std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (name));
+
+        if (stream == nullptr)
+        {
+            showInternalError (553565732);
+            continue;
+        }
+
+        if (entry->isSymbolicLink)
+        {
+            const auto linkText = stream->readEntireStreamAsString();
+            const auto resolved = target.getParentDirectory().getChildFile (linkText);
+
+            if (! NativeSystem::createSymbolicLink (target, resolved.getFullPathName()))
+                return juce::Result::fail ("Failed to create symbolic link: " + target.getFullPathName());
+        }
+        else
+        {
+            juce::MemoryBlock data;
+            stream->readIntoMemoryBlock (data);
+
+            if (! target.replaceWithData (data.getData(), data.getSize()))
+                return juce::Result::fail ("Could not create:\n" + target.getFullPathName());
+        }
+    }
+
+    return juce::Result::ok();
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "payload/PayloadArchive.h"
+
+/** Writes every archive entry under prefix (a folder name ending in "/") into folder, which the
+    caller has created: folder entries become folders, link entries symbolic links, other
+    entries files. Returns the first failure; what was written before it stays. */
+juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::String& prefix, const juce::File& folder);

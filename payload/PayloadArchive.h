@@ -1,0 +1,51 @@
+#pragma once
+
+#include "payload/PayloadPieces.h"
+
+/** The payload ZIP, assembled in memory from its stored pieces and kept open for the whole run.
+
+    Every read of product data goes through the queries here. Member order matters: the
+    archive reads the memory of payloadStream, so it is declared (and destroyed) after it.
+*/
+class PayloadArchive
+{
+public:
+    PayloadArchive() = default;
+
+    /** Concatenates the pieces in order and opens the result as a ZIP. */
+    void assemble (const PayloadPieces& pieces);
+
+    /** Appends every entry name, in archive order, each followed by "\n". */
+    void appendListing (juce::String& log) const;
+
+    /** The decompressed data of the first entry whose name equals name, case ignored;
+        null if there is none. The caller owns the stream. */
+    juce::InputStream* createStreamForEntry (const juce::String& name) const;
+
+    /** True if some entry's name begins with prefix (case matters). */
+    bool hasEntryStartingWith (const juce::String& prefix) const;
+
+    /** The whole content of an entry as text (nothing trimmed); empty if there is none. */
+    juce::String readEntryAsText (const juce::String& name) const;
+
+    /** Sum of the decompressed sizes of the entries under prefix, links excluded. */
+    juce::int64 getEntryBytesUnder (const juce::String& prefix) const;
+
+    int getNumEntries() const;
+    const juce::ZipFile::ZipEntry* getEntry (int index) const;
+
+    /** True if an entry has exactly this name (case matters). */
+    bool hasEntryNamed (const juce::String& name) const;
+
+    /** Every entry name in archive order, each followed by "\n". */
+    juce::String getEntryListing() const;
+
+    const void* getData() const noexcept        { return payloadStream.getData(); }
+    size_t getDataSize() const noexcept         { return payloadStream.getDataSize(); }
+
+private:
+    juce::MemoryOutputStream payloadStream { 0 };
+    std::unique_ptr<juce::ZipFile> archive;
+
+    JUCE_DECLARE_NON_COPYABLE (PayloadArchive)
+};

@@ -1,0 +1,60 @@
+// The only place with Windows-specific code: everything else goes through JUCE.
+#include "platform/Platform.h"
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
+namespace NativeSystem
+{
+
+bool isOperatingSystem64Bit()
+{
+   #if JUCE_WINDOWS
+    using IsWow64ProcessFn = BOOL (WINAPI*) (HANDLE, PBOOL);
+
+    auto* kernel = GetModuleHandleA ("kernel32");
+
+    if (kernel == nullptr)
+        return false;
+
+    auto isWow64Process = reinterpret_cast<IsWow64ProcessFn> (
+        reinterpret_cast<void*> (GetProcAddress (kernel, "IsWow64Process")));
+
+    if (isWow64Process == nullptr)
+        return false;
+
+    BOOL isWow64 = FALSE;
+
+    if (! isWow64Process (GetCurrentProcess(), &isWow64))
+        return false;
+
+    return isWow64 != FALSE;
+   #else
+    return juce::SystemStats::isOperatingSystem64Bit();
+   #endif
+}
+
+bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath)
+{
+   #if JUCE_WINDOWS
+    // JUCE's own implementation is compiled for MSVC only, so MinGW builds need this one.
+    if (linkFile.exists())
+    {
+        if (! linkFile.isSymbolicLink())
+            return false;
+
+        if (linkFile.isDirectory() ? ! RemoveDirectoryW (linkFile.getFullPathName().toWideCharPointer())
+                                   : ! DeleteFileW (linkFile.getFullPathName().toWideCharPointer()))
+            return false;
+    }
+
+    const DWORD flags = juce::File (targetPath).isDirectory() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    return CreateSymbolicLinkW (linkFile.getFullPathName().toWideCharPointer(),
+                                targetPath.toWideCharPointer(), flags) != 0;
+   #else
+    return juce::File::createSymbolicLink (linkFile, targetPath, true);
+   #endif
+}
+
+} // namespace NativeSystem

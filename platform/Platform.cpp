@@ -1,0 +1,83 @@
+#include "platform/Platform.h"
+
+namespace
+{
+    Platform*& currentOverride()
+    {
+        static Platform* current = nullptr;
+        return current;
+    }
+}
+
+Platform& Platform::getCurrent()
+{
+    if (auto* p = currentOverride())
+        return *p;
+
+    static SystemPlatform system;
+    return system;
+}
+
+Platform::ScopedOverride::ScopedOverride (Platform& replacement)
+    : previous (currentOverride())
+{
+    currentOverride() = &replacement;
+}
+
+Platform::ScopedOverride::~ScopedOverride()
+{
+    currentOverride() = previous;
+}
+
+//==============================================================================
+juce::File SystemPlatform::getProgramFilesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory);
+}
+
+juce::File SystemPlatform::getCommonApplicationDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+}
+
+juce::File SystemPlatform::getFallbackProgramFiles64Folder()
+{
+   #if JUCE_WINDOWS
+    return juce::File ("C:\\Program Files");
+   #else
+    return juce::File ("/C:/Program Files");
+   #endif
+}
+
+bool SystemPlatform::isOperatingSystem64Bit()
+{
+    return NativeSystem::isOperatingSystem64Bit();
+}
+
+juce::int64 SystemPlatform::getBytesFreeOnVolume (const juce::File& item)
+{
+    return item.getBytesFreeOnVolume();
+}
+
+juce::String SystemPlatform::getVolumeLabel (const juce::File& item)
+{
+    return item.getVolumeLabel();
+}
+
+void SystemPlatform::setApplicationReturnValue (int code)
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->setApplicationReturnValue (code);
+}
+
+void SystemPlatform::quit()
+{
+    juce::JUCEApplicationBase::quit();
+}
+
+void exitWithCode (int code)
+{
+    auto& platform = Platform::getCurrent();
+    platform.setApplicationReturnValue (code);
+    platform.quit();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The facts and folders of the machine that the installer reads, and the process-level
+    actions it takes (ending the application).
+
+    Every part of the installer reaches the machine through the current Platform, so that
+    tests can point it at a temporary folder and never touch the real system folders.
+*/
+class Platform
+{
+public:
+    virtual ~Platform() = default;
+
+    /** The program-files folder as this process sees it. */
+    virtual juce::File getProgramFilesFolder() = 0;
+
+    /** The machine-wide application-data folder (all users). */
+    virtual juce::File getCommonApplicationDataFolder() = 0;
+
+    /** The folder used for 64-bit plug-ins when removing " (x86)" names no existing folder. */
+    virtual juce::File getFallbackProgramFiles64Folder() = 0;
+
+    /** True when the operating system is 64-bit (on Windows: the WOW64 look-up). */
+    virtual bool isOperatingSystem64Bit() = 0;
+
+    virtual juce::int64 getBytesFreeOnVolume (const juce::File& item) = 0;
+    virtual juce::String getVolumeLabel (const juce::File& item) = 0;
+
+    virtual void setApplicationReturnValue (int code) = 0;
+
+    /** Posts the application's quit; it takes effect when control returns to the message loop. */
+    virtual void quit() = 0;
+
+    //==============================================================================
+    /** The platform in use: the real machine unless a test has installed another one. */
+    static Platform& getCurrent();
+
+    /** Installs a platform for the lifetime of this object (tests). */
+    class ScopedOverride
+    {
+    public:
+        explicit ScopedOverride (Platform& replacement);
+        ~ScopedOverride();
+
+    private:
+        Platform* previous;
+        JUCE_DECLARE_NON_COPYABLE (ScopedOverride)
+    };
+};
+
+/** The real machine, through JUCE's special locations. */
+class SystemPlatform : public Platform
+{
+public:
+    juce::File getProgramFilesFolder() override;
+    juce::File getCommonApplicationDataFolder() override;
+    juce::File getFallbackProgramFiles64Folder() override;
+    bool isOperatingSystem64Bit() override;
+    juce::int64 getBytesFreeOnVolume (const juce::File& item) override;
+    juce::String getVolumeLabel (const juce::File& item) override;
+    void setApplicationReturnValue (int code) override;
+    void quit() override;
+};
+
+/** Sets the process's return value and posts the quit. */
+void exitWithCode (int code);
+
+namespace NativeSystem
+{
+    /** Windows: IsWow64Process looked up in kernel32 at run time; elsewhere JUCE's answer. */
+    bool isOperatingSystem64Bit();
+
+    /** Creates a symbolic link at linkFile pointing to target; an existing link is replaced,
+        anything else at linkFile makes the call fail. */
+    bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The machine-wide settings file of remembered install folders:
+    Wendral/PluginSetup/PluginSetup.settings in the common application-data folder,
+    XML, key names compared without regard to case, saved 100 ms after a change.
+
+    The file is opened on first use; a missing or unreadable file reads as empty.
+*/
+class PluginSetupProperties
+{
+public:
+    PluginSetupProperties();
+    virtual ~PluginSetupProperties();
+
+    juce::String getValue (const juce::String& key, const juce::String& defaultValue);
+    void setValue (const juce::String& key, const juce::String& value);
+
+    /** Where the settings live (through the platform, so tests can redirect it). */
+    static juce::File getSettingsFile();
+
+    /** The storage options of the settings file. */
+    static juce::PropertiesFile::Options getOptions();
+
+private:
+    juce::PropertiesFile* getCommonSettings();
+
+    juce::PropertiesFile::Options options;
+    std::unique_ptr<juce::PropertiesFile> commonSettings;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginSetupProperties)
+};
+
+/** The product's machine-wide data folder: Wendral/<productName> in the common
+    application-data folder. Nothing is created. */
+juce::File getCommonProductFolder (const juce::String& productName);

@@ -1,0 +1,23 @@
+#include "targets/PluginLocationInstaller.h"
+#include "platform/Dialogs.h"
+
+PluginLocationInstaller::HideSettingsComponent::HideSettingsComponent (TargetOwner* o)
+    : owner (o)
+{
+}
+
+PluginLocationInstaller::HideSettingsComponent::~HideSettingsComponent() = default;
+
+void PluginLocationInstaller::HideSettingsComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0x4c808080));
+}
+
+void PluginLocationInstaller::HideSettingsComponent::mouseDown (const juce::MouseEvent&)
+{
+    Dialogs::getCurrent().showMessageBox (juce::MessageBoxIconType::InfoIcon, "Please note:",
+                                          "It's not recommended to change the default installation folder.", "OK");
+
+    // Hidden at once, for good; a snapshot fades away.
+    owner->getAnimator().fadeOut (this, 250);
+}

@@ -1,0 +1,203 @@
+#include "targets/PluginLocationInstaller.h"
+#include "targets/SearchFileThread.h"
+#include "payload/PayloadArchive.h"
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
+#include "settings/PluginSetupProperties.h"
+
+PluginLocationInstaller::PluginLocationInstaller (TargetOwner* o)
+    : owner (o),
+      hideSettings (o),
+      folderChooser ({}, {}, false, true, false, {}, {}, {})
+{
+    addAndMakeVisible (folderChooser);
+    addAndMakeVisible (installToggle);
+
+    installToggle.setWantsKeyboardFocus (false);
+    installToggle.setToggleState (true, juce::dontSendNotification);
+    installToggle.setColour (juce::ToggleButton::textColourId, juce::Colour (0xffffffff));
+}
+
+PluginLocationInstaller::~PluginLocationInstaller() = default;
+
+//==============================================================================
+bool PluginLocationInstaller::shouldHideSettings()          { return false; }
+bool PluginLocationInstaller::isFolderItem()                { return false; }
+juce::String PluginLocationInstaller::getFilePattern()      { return {}; }
+
+juce::String PluginLocationInstaller::getDisplayName()
+{
+    return getFormatName() + (is64Bit() ? " 64bit" : " 32bit") + (isEnabled() ? "" : " (not enabled)");
+}
+
+juce::String PluginLocationInstaller::getSettingsKeyName()
+{
+    return getFormatName() + (is64Bit() ? "_64" : "_32");
+}
+
+juce::String PluginLocationInstaller::getArchivePath()
+{
+    return getFormatName() + (is64Bit() ? " 64bit" : " 32bit") + "/" + getItemName();
+}
+
+//==============================================================================
+void PluginLocationInstaller::prepareTarget()
+{
+    if (shouldHideSettings())
+        addAndMakeVisible (hideSettings);
+
+    auto& properties = owner->getProperties();
+    rememberedLocation = properties.getValue (getInstallLocationKey(), {});
+
+    if (rememberedLocation.isEmpty())
+        rememberedLocation = properties.getValue (getLegacyInstallLocationKey(), {});
+
+    folderChooser.setCurrentFile (findInstallFolder(), true, juce::dontSendNotification);
+    installToggle.setButtonText (getDisplayName());
+
+    const auto path = getArchivePath();
+    const auto& archive = owner->getArchive();
+
+    if (isFolderItem() ? archive.hasEntryStartingWith (path) : archive.hasEntryNamed (path))
+        return;
+
+    Dialogs::getCurrent().showMessageBox (juce::MessageBoxIconType::InfoIcon, "Internal Error",
+                                          "Please contact support:\n\npath not found:\n" + path
+                                              + "\n\nzip content:\n" + archive.getEntryListing(),
+                                          "OK");
+    exitWithCode (3000);
+}
+
+juce::File PluginLocationInstaller::getDestinationFolder() const
+{
+    return folderChooser.getCurrentFile();
+}
+
+bool PluginLocationInstaller::isTargetEnabled() const
+{
+    return installToggle.getToggleState();
+}
+
+juce::File PluginLocationInstaller::getInstallFile()
+{
+    return getDestinationFolder().getChildFile (getItemName());
+}
+
+void PluginLocationInstaller::markFinished()
+{
+    statusText = "finished";
+    repaint();
+}
+
+juce::String PluginLocationInstaller::getInstallLocationKey()
+{
+    return "InstallLocation_" + owner->getProductName() + "_" + getSettingsKeyName();
+}
+
+juce::String PluginLocationInstaller::getLegacyInstallLocationKey()
+{
+    return "InstallLocation_" + getSettingsKeyName();
+}
+
+//==============================================================================
+void PluginLocationInstaller::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int t = juce::jmin (h, (2 * h) / 3);
+
+    folderChooser.setBounds (5, t + 5, juce::jmax (0, w - 10), juce::jmax (0, h - t - 10));
+    installToggle.setBounds (juce::jmin (w, 5), 0, w - juce::jmin (w, 5), h - t);
+    hideSettings.setBounds (folderChooser.getBounds());
+}
+
+void PluginLocationInstaller::paint (juce::Graphics& g)
+{
+    const bool dimmed = ! isEnabled();
+
+    if (dimmed)
+        g.beginTransparencyLayer (0.5f);
+
+    const int w = getWidth(), h = getHeight();
+    const int top0 = juce::jmin (h, h / 3);
+    const int left = juce::jmin (w, 30) + 5;
+    const int top = top0 + 5;
+    const int width = juce::jmax (0, w - juce::jmin (w, 30) - 10);
+    const int height = juce::jmax (0, h - top0 - juce::jmin (h - top0, h / 3) - 10);
+
+    g.fillAll (juce::Colour (0x40ffffff));
+    g.setColour (juce::Colour (0xffffffff));
+    g.drawFittedText (statusText, left, top, width, height, juce::Justification::centredLeft, 1, 1.0f);
+
+    if (dimmed)
+        g.endTransparencyLayer();
+}
+
+//==============================================================================
+void PluginLocationInstaller::addToPlan (InstallPlan& plan, bool install)
+{
+    if (! isTargetEnabled())
+        return;
+
+    const auto dest = getDestinationFolder();
+
+    if (! dest.isDirectory())
+        plan.foldersToCreate.add (dest);
+
+    const auto item = dest.getChildFile (getItemName());
+    auto& drive = plan.drives[getDriveKey (item)];
+
+    if (install && drive.free == -1)
+    {
+        const auto available = Platform::getCurrent().getBytesFreeOnVolume (item) - driveSpaceReserve;
+        drive.free = available > 0 ? available : 0;
+    }
+
+    if (item.exists())
+    {
+        plan.itemsToReplace.add (item);
+
+        if (install)
+        {
+            drive.required += getRequiredBytes();
+
+            if (item.isDirectory())
+            {
+                juce::Array<juce::File> files;
+                findFilesWithProgress (files, juce::File::findFiles, item, true, "*");
+
+                for (auto& f : files)
+                    drive.required -= juce::jmax ((juce::int64) 0, f.getSize());
+            }
+            else
+            {
+                drive.required -= item.getSize();
+            }
+        }
+    }
+    else
+    {
+        plan.itemsToCreate.add (item);
+
+        if (install)
+            drive.required += getRequiredBytes();
+    }
+}
+
+juce::int64 PluginLocationInstaller::getRequiredBytes()
+{
+    if (! isTargetEnabled())
+        return 0;
+
+    const auto& archive = owner->getArchive();
+
+    if (isFolderItem())
+        return archive.getEntryBytesUnder (getArchivePath());
+
+    std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (getArchivePath()));
+
+    if (stream == nullptr)
+        return 0;
+
+    juce::MemoryBlock data;
+    return (juce::int64) stream->readIntoMemoryBlock (data);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "targets/TargetOwner.h"
+#include "targets/InstallPlan.h"
+
+/** One installable part of the product (a plug-in in one format and bitness, or the content
+    library): the tile the user ticks and points at a folder, and the model the plan and the
+    installation engine ask for names, archive paths, destinations and file patterns.
+
+    The six concrete kinds are in TargetKinds.h. The engine's operations on a target
+    (removeInstalledItem, installTarget, uninstallTarget) are implemented in engine/.
+*/
+class PluginLocationInstaller : public juce::Component
+{
+public:
+    explicit PluginLocationInstaller (TargetOwner* owner);
+    ~PluginLocationInstaller() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    virtual bool shouldHideSettings();
+    virtual juce::String getDisplayName();
+    virtual juce::String getFormatName() = 0;
+    virtual bool is64Bit() = 0;
+    virtual juce::File findInstallFolder() = 0;
+    virtual juce::String getSettingsKeyName();
+    virtual juce::String getArchivePath();
+    virtual bool isFolderItem();
+    virtual juce::String getFilePattern();
+    virtual juce::String getItemName() = 0;
+    virtual juce::File findVst3Folder (juce::String programFilesPath);
+    virtual juce::File findVst2Folder (juce::String programFilesPath);
+
+    //==============================================================================
+    /** The one-time set-up: overlay, remembered folder, proposed folder, toggle text,
+        and the check that the archive holds this target's payload. */
+    void prepareTarget();
+
+    juce::File getDestinationFolder() const;
+    bool isTargetEnabled() const;
+    juce::File getInstallFile();
+    void markFinished();
+
+    juce::String getInstallLocationKey();
+    juce::String getLegacyInstallLocationKey();
+
+    /** Adds this target to the plan (Part of the installation summary). */
+    void addToPlan (InstallPlan& plan, bool install);
+
+    /** Bytes that this target's payload occupies once written (0 when unticked). */
+    juce::int64 getRequiredBytes();
+
+    //==============================================================================
+    // Installation engine (engine/TargetOperations.cpp)
+
+    /** Removes what an earlier installation of this target left; false means stop the pass. */
+    bool removeInstalledItem();
+
+    /** Writes this target from the archive; false means stop the pass. */
+    bool installTarget();
+
+    /** Removes this target; false means stop the pass. */
+    bool uninstallTarget();
+
+    //==============================================================================
+    const juce::String& getRememberedLocation() const noexcept   { return rememberedLocation; }
+    const juce::String& getStatusText() const noexcept           { return statusText; }
+    juce::ToggleButton& getInstallToggle() noexcept              { return installToggle; }
+    juce::FilenameComponent& getFolderChooser() noexcept         { return folderChooser; }
+    TargetOwner& getOwner() const noexcept                        { return *owner; }
+
+    //==============================================================================
+    /** Translucent cover over the folder chooser of targets whose folder should normally not
+        be changed; the first click explains why, then the cover fades away for good. */
+    class HideSettingsComponent : public juce::Component
+    {
+    public:
+        explicit HideSettingsComponent (TargetOwner* owner);
+        ~HideSettingsComponent() override;
+
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+
+    private:
+        TargetOwner* owner;
+        JUCE_DECLARE_NON_COPYABLE (HideSettingsComponent)
+    };
+
+    HideSettingsComponent& getHideSettings() noexcept             { return hideSettings; }
+
+protected:
+    juce::String rememberedLocation;
+    TargetOwner* owner;
+    HideSettingsComponent hideSettings;
+    juce::FilenameComponent folderChooser;
+    juce::ToggleButton installToggle;
+    juce::String statusText;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLocationInstaller)
+};
+
+/** True when folder is a VST3 package: a folder holding Contents/x86_64-win/<its own name> as a file. */
+bool isVst3Package (juce::File folder);

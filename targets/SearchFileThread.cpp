@@ -1,0 +1,116 @@
+#include "targets/SearchFileThread.h"
+
+SearchFileThread::SearchFileThread (const juce::File& f, juce::Array<juce::File>* r,
+                                    int what, bool rec, const juce::String& pattern)
+    : juce::ThreadWithProgressWindow (getTitleFor (pattern), false, true, 10000, {}, nullptr),
+      folder (f),
+      results (r),
+      whatToLookFor (what),
+      recursive (rec),
+      patterns (splitPatterns (pattern))
+{
+    // The library gives a lone button the escape key; a stray key press must not cut the walk short.
+    for (auto* child : getAlertWindow()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            button->clearShortcuts();
+}
+
+SearchFileThread::~SearchFileThread() = default;
+
+juce::String SearchFileThread::getTitleFor (const juce::String& pattern)
+{
+    return "Search for previously installed " + pattern + ", please wait";
+}
+
+juce::StringArray SearchFileThread::splitPatterns (const juce::String& pattern)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (pattern, ";,", "\"'");
+    tokens.trim();
+    tokens.removeEmptyStrings();
+    return tokens;
+}
+
+void SearchFileThread::run()
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*", whatToLookFor))
+    {
+        setStatusMessage (juce::String (entriesVisited));
+
+        const auto file = entry.getFile();
+        const auto path = file.getFullPathName();
+        const auto name = path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
+
+        for (auto& p : patterns)
+        {
+            if (name.matchesWildcard (p, true))
+            {
+                results->add (file);
+                break;
+            }
+        }
+
+        ++entriesVisited;
+
+        if (threadShouldExit())
+            break;
+    }
+}
+
+//==============================================================================
+SearchFileThread::InternalTimer::InternalTimer (std::function<void()> cb)
+    : callback (std::move (cb))
+{
+}
+
+SearchFileThread::InternalTimer::~InternalTimer()
+{
+    stopTimer();
+}
+
+void SearchFileThread::InternalTimer::timerCallback()
+{
+    stopTimer();
+
+    if (callback != nullptr)
+        callback();
+}
+
+//==============================================================================
+int findFilesWithProgress (juce::Array<juce::File>& results, int whatToLookFor, const juce::File& folder,
+                           bool recursive, const juce::String& pattern, bool* wasCancelled)
+{
+    const int sizeBefore = results.size();
+    bool cancelled = false;
+
+    {
+        SearchFileThread thread (folder, &results, whatToLookFor, recursive, pattern);
+
+        if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+        {
+            // Once the application is quitting no message loop dispatches any more, so the
+            // window's modal loop would never see the worker finish: walk here instead.
+            thread.run();
+        }
+        else
+        {
+            juce::Component::SafePointer<juce::Component> window (thread.getAlertWindow());
+            window->setAlpha (0.0f);
+
+            // Quick walks finish before this fires and never show a window.
+            SearchFileThread::InternalTimer reveal ([window]
+            {
+                if (window != nullptr)
+                    window->setAlpha (1.0f);
+            });
+
+            reveal.startTimer (1000);
+            cancelled = ! thread.runThread();
+        }
+    }
+
+    if (wasCancelled != nullptr)
+        *wasCancelled = cancelled;
+
+    return results.size() - sizeBefore;
+}

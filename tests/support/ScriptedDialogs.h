@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+/** Records every message box and answers from a script instead of showing anything.
+
+    Answers are consumed in order by the two- and three-button boxes; when the script runs
+    out, a box gets its "cancel" answer (false / 0), the same as closing it. */
+class ScriptedDialogs : public Dialogs
+{
+public:
+    enum class Kind { message, okCancel, yesNoCancel };
+
+    struct Shown
+    {
+        Kind kind;
+        juce::MessageBoxIconType icon;
+        juce::String title, message;
+        juce::StringArray buttons;
+    };
+
+    void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title,
+                         const juce::String& message, const juce::String& button) override
+    {
+        shown.push_back ({ Kind::message, icon, title, message, { button } });
+    }
+
+    bool showOkCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                          const juce::String& b1, const juce::String& b2) override
+    {
+        shown.push_back ({ Kind::okCancel, icon, title, message, { b1, b2 } });
+        return nextAnswer (0) == 1;
+    }
+
+    int showYesNoCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                            const juce::String& b1, const juce::String& b2, const juce::String& b3) override
+    {
+        shown.push_back ({ Kind::yesNoCancel, icon, title, message, { b1, b2, b3 } });
+        return nextAnswer (0);
+    }
+
+    /** Queue answers: 1 = first button (OK / Retry), 2 = second (Ignore), 0 = cancel. */
+    ScriptedDialogs& answer (std::initializer_list<int> codes)
+    {
+        for (auto c : codes)
+            answers.push_back (c);
+        return *this;
+    }
+
+    juce::StringArray titles() const
+    {
+        juce::StringArray t;
+        for (auto& s : shown)
+            t.add (s.title);
+        return t;
+    }
+
+    std::vector<Shown> shown;
+
+private:
+    int nextAnswer (int whenEmpty)
+    {
+        if (answers.empty())
+            return whenEmpty;
+
+        auto a = answers.front();
+        answers.erase (answers.begin());
+        return a;
+    }
+
+    std::vector<int> answers;
+    Dialogs::ScopedOverride installed { *this };
+};

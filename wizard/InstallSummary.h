@@ -1,0 +1,18 @@
+#pragma once
+
+#include "targets/InstallPlan.h"
+
+/** Bytes to whole megabytes (1,000,000 bytes): up for positive counts, toward zero for negative ones. */
+juce::int64 roundToMegabytes (juce::int64 bytes);
+
+/** "999 MB", "1.00 GB", "-3 MB". */
+juce::String formatMegabytes (juce::int64 megabytes);
+
+/** Every path followed by "\n". */
+juce::String joinLines (const juce::Array<juce::File>& files);
+
+/** The folder and file lists of the summary, each non-empty list under its heading. */
+juce::String getSummaryLists (const InstallPlan& plan);
+
+/** One line per drive, in key order; tooFull is set when a drive lacks the space it needs. */
+juce::String getSpaceLines (const InstallPlan& plan, bool& tooFull);

@@ -1,0 +1,218 @@
+#include "wizard/MainContentComponent.h"
+#include "wizard/LicenseScreen.h"
+#include "payload/PackageMetadata.h"
+#include "platform/Platform.h"
+#include "settings/SystemInfoReport.h"
+
+MainContentComponent::MainContentComponent (juce::String cmdLine, MyLookAndFeel* lookAndFeel)
+    : MainContentComponent (std::move (cmdLine), lookAndFeel, getEmbeddedPayloadPieces())
+{
+}
+
+MainContentComponent::MainContentComponent (juce::String cmdLine, MyLookAndFeel* lookAndFeel,
+                                            const PayloadPieces& pieces)
+    : commandLine (std::move (cmdLine)),
+      userName (juce::SystemStats::getLogonName()),
+      myLookAndFeel (lookAndFeel)
+{
+    startUp (pieces);
+}
+
+MainContentComponent::~MainContentComponent() = default;
+
+void MainContentComponent::startUp (const PayloadPieces& pieces)
+{
+    cancelButton.addListener (this);
+    installButton.addListener (this);
+    uninstallButton.addListener (this);
+
+    addAndMakeVisible (cancelButton);
+    addAndMakeVisible (installButton);
+    addChildComponent (uninstallButton);
+    uninstallButton.setEnabled (false);
+
+    logEditor.setMultiLine (true);
+    logEditor.setFont (juce::Font (12.0f));
+    logWindow.setBounds (100, 100, 400, 400);
+    logWindow.setContentNonOwned (&logEditor, false);
+    logWindow.setResizable (true, true);
+
+    readProgramFilesFolders();
+
+    payload.assemble (pieces);
+    payload.appendListing (startupLog);
+
+    productName = PackageMetadata::readRequired (payload, "metaData/productName.txt", "missing productName", 2000);
+
+    fullName = payload.readEntryAsText ("metaData/FullName.txt");
+    if (fullName.isEmpty())
+        fullName = productName;
+
+    productNameAdd = PackageMetadata::readRequired (payload, "metaData/productNameAdd.txt", "missing productNameAdd", 2001);
+    version = PackageMetadata::readRequired (payload, "metaData/version.txt", "missing version", 2002);
+
+    startupLog << "username:'" << userName << "'\n"
+               << "Version: " << version << "\n"
+               << "ProductName: " << productName << "\n"
+               << "FullName: " << fullName << "\n"
+               << "ProductNameAdd: " << productNameAdd << "\n";
+
+    createTargets();
+
+    licenseText = PackageMetadata::readRequired (payload, "metaData/license.txt", "missing licenseTxt", 2003);
+    licenseScreen = std::make_unique<LicenseScreen> (licenseText, this);
+    addAndMakeVisible (*licenseScreen);
+
+    logo = PackageMetadata::readLogo (payload, fullName,
+                                      myLookAndFeel != nullptr ? myLookAndFeel->boldItalicTypeface : nullptr);
+
+    addChildComponent (progressComponent);
+    setSize (800, 600);
+}
+
+void MainContentComponent::readProgramFilesFolders()
+{
+    auto& platform = Platform::getCurrent();
+    programFilesFolder = platform.getProgramFilesFolder();
+    programFiles64Folder = juce::File();
+
+    const auto path = programFilesFolder.getFullPathName();
+
+    // A 32-bit process on 64-bit Windows sees "Program Files (x86)"; the 64-bit folder is
+    // the same path without it.
+    if (platform.isOperatingSystem64Bit() && path.contains ("(x86)"))
+    {
+        const juce::File candidate (path.replace (" (x86)", "", true));
+        programFiles64Folder = candidate.isDirectory() ? candidate : platform.getFallbackProgramFiles64Folder();
+    }
+}
+
+void MainContentComponent::createTargets()
+{
+    if (hasEntryStartingWith ("ContentLibrary"))  targets.add (new LibraryInstaller (this));
+    if (hasEntryStartingWith ("VST 32bit"))       targets.add (new PlugLocationInstallerVST_32 (this));
+    if (hasEntryStartingWith ("VST 64bit"))       targets.add (new PlugLocationInstallerVST_64 (this));
+    if (hasEntryStartingWith ("VST3 32bit"))      targets.add (new PlugLocationInstallerVST3_32 (this));
+    targets.add (new PlugLocationInstallerVST3_64 (this));
+    targets.add (new PlugLocationInstallerAAX_64 (this));
+
+    for (auto* row : targets)
+    {
+        addAndMakeVisible (row);
+
+        if (! Platform::getCurrent().isOperatingSystem64Bit() && row->is64Bit())
+            row->setEnabled (false);
+    }
+}
+
+//==============================================================================
+void MainContentComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff001f36));
+    g.setFont (juce::Font (16.0f));
+    g.setColour (juce::Colour (0x80ffffff));
+    g.drawFittedText (productNameAdd + " " + version, 0, 80, 800, 20, juce::Justification::centred, -1, 0.0f);
+
+    if (logo != nullptr)
+        logo->drawWithin (g, juce::Rectangle<float> (100.0f, 20.0f, 600.0f, 50.0f), juce::RectanglePlacement::centred, 1.0f);
+}
+
+void MainContentComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int header = juce::jmin (h, 100);
+
+    if (licenseScreen != nullptr)
+        licenseScreen->setBounds (0, header, w, h - header);
+
+    cancelButton.setBounds (10, h - 90, w / 2 - 15, 80);
+    installButton.setBounds (w / 2 + 5, h - 90, w / 2 - 15, 80);
+    uninstallButton.setBounds (w - 100, 80, 90, 20);
+
+    const int rowHeight = (h - 200) / 3;
+
+    for (int i = 0; i < targets.size(); ++i)
+        targets[i]->setBounds ((i % 2) != 0 ? w / 2 + 5 : 10, rowHeight * (i / 2) + 110, w / 2 - 15, rowHeight - 10);
+
+    progressComponent.setSize (400, 100);
+    progressComponent.setCentrePosition (w / 2, h / 2);
+}
+
+//==============================================================================
+void MainContentComponent::handleCommandMessage (int)
+{
+    if (busy)
+        return;
+
+    setBusy (true);
+
+    const int n = targets.size();
+
+    for (int i = 0; i < n; ++i)
+    {
+        progressComponent.setProgress ((float) i / (float) n);
+        targets[i]->prepareTarget();
+    }
+
+    progressComponent.setProgress (1.0f);
+
+    const auto plan = buildPlan (false);
+
+    uninstallButton.setVisible (true);
+
+    if (! plan.itemsToReplace.isEmpty())
+        uninstallButton.setEnabled (true);
+
+    setBusy (false);
+}
+
+void MainContentComponent::buttonClicked (juce::Button* button)
+{
+    // Message loops run during every phase and pass; a click that arrives then starts nothing.
+    if (busy)
+        return;
+
+    if (button == &cancelButton)
+        Platform::getCurrent().quit();
+    else if (button == &installButton)
+        runInstall();
+    else if (button == &uninstallButton)
+        runUninstall();
+}
+
+void MainContentComponent::setBusy (bool shouldBeBusy)
+{
+    busy = shouldBeBusy;
+
+    // The rows' toggles and folder choosers must not change what a running pass works on.
+    for (auto* row : targets)
+        row->setInterceptsMouseClicks (! busy, ! busy);
+}
+
+//==============================================================================
+void MainContentComponent::appendLog (const juce::String& line)
+{
+    if (logEditor.isVisible())
+    {
+        logEditor.setText (logEditor.getText() + line + "\n", true);
+        logEditor.moveCaretToEnd (false);
+    }
+
+    if (line != progressComponent.statusLine)
+    {
+        progressComponent.statusLine = line;
+        progressComponent.repaint();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+}
+
+void MainContentComponent::mouseDown (const juce::MouseEvent& event)
+{
+    if (! (event.mods.isCtrlDown() && event.mods.isAltDown()))
+        return;
+
+    const auto text = getSystemInfoReport ("\r\n") + "\n" + "CommandLine:" + commandLine + "\n" + startupLog;
+    logEditor.setText (text, true);
+    logEditor.moveCaretToEnd (false);
+    logWindow.setVisible (true);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "appearance/MyLookAndFeel.h"
+#include "payload/PayloadArchive.h"
+#include "settings/PluginSetupProperties.h"
+#include "targets/TargetKinds.h"
+
+/** The installer's whole user interface and the owner of all run-time state: the payload,
+    the product's metadata, one row per installable target, the settings store, the progress
+    display and the diagnostic log window.
+
+    Its constructor is the start-up; afterwards it is driven by its buttons, the command
+    message that "I Agree" posts, and the Ctrl+Alt click that opens the log.
+*/
+class MainContentComponent : public juce::Component,
+                             public juce::Button::Listener,
+                             public TargetOwner
+{
+public:
+    MainContentComponent (juce::String commandLine, MyLookAndFeel* lookAndFeel);
+
+    /** Start-up over the given payload pieces instead of the embedded ones. */
+    MainContentComponent (juce::String commandLine, MyLookAndFeel* lookAndFeel, const PayloadPieces& pieces);
+
+    ~MainContentComponent() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void handleCommandMessage (int commandId) override;
+    void buttonClicked (juce::Button*) override;
+
+    //==============================================================================
+    // Archive queries
+    juce::InputStream* createStreamForEntry (const juce::String& name) const  { return payload.createStreamForEntry (name); }
+    bool hasEntryStartingWith (const juce::String& prefix) const              { return payload.hasEntryStartingWith (prefix); }
+    juce::String readEntryAsText (const juce::String& name) const             { return payload.readEntryAsText (name); }
+    juce::int64 getEntryBytesUnder (const juce::String& prefix) const         { return payload.getEntryBytesUnder (prefix); }
+
+    /** Writes the archive folder under prefix into folder (which must exist). */
+    juce::Result extractArchiveFolder (const juce::String& prefix, const juce::File& folder);
+
+    //==============================================================================
+    /** The plan over all rows: what installing (or, with install false, uninstalling) would do. */
+    InstallPlan buildPlan (bool install);
+
+    /** Adds one line to the setup log; a changed line also becomes the progress status line. */
+    void appendLog (const juce::String& line) override;
+
+    /** True while a phase or pass runs: nothing may start another one, and the window does not close. */
+    bool isBusy() const noexcept { return busy; }
+
+    // TargetOwner
+    const juce::String& getProductName() const override         { return productName; }
+    juce::File getProgramFilesFolder() const override           { return programFilesFolder; }
+    juce::File getProgramFiles64Folder() const override         { return programFiles64Folder; }
+    const PayloadArchive& getArchive() const override           { return payload; }
+    PluginSetupProperties& getProperties() override             { return properties; }
+    juce::ComponentAnimator& getAnimator() override             { return animator; }
+
+    //==============================================================================
+    /** The box in the middle of the page with a bar, a percentage and the latest log line. */
+    class ProgressComponent : public juce::Component
+    {
+    public:
+        ProgressComponent();
+        ~ProgressComponent() override;
+
+        void paint (juce::Graphics&) override;
+
+        /** Shows p (hidden at 1.0 and above), repaints, then runs the message loop for 50 ms. */
+        void setProgress (float p);
+
+        float getProgress() const noexcept                   { return progress; }
+        juce::String getText() const;
+
+        juce::String statusLine;
+
+    private:
+        float progress = 1.0f;
+        JUCE_DECLARE_NON_COPYABLE (ProgressComponent)
+    };
+
+    class LicenseScreen;
+
+    //==============================================================================
+    // Read by the rows, the passes and the diagnostic view.
+    juce::File programFilesFolder;
+    juce::File programFiles64Folder;
+    juce::String productName, fullName;
+    ProgressComponent progressComponent;
+    juce::String startupLog;
+
+private:
+    PayloadArchive payload;
+
+public:
+    juce::String commandLine;
+    juce::String userName;
+    juce::TextButton cancelButton { "Cancel" }, installButton { "Install Now!" }, uninstallButton { "Uninstall" };
+    juce::DocumentWindow logWindow { "Setup Log", juce::Colours::black, juce::DocumentWindow::allButtons, true };
+    juce::TextEditor logEditor;
+    juce::String productNameAdd, version, licenseText;
+    std::unique_ptr<juce::Drawable> logo;
+    std::unique_ptr<LicenseScreen> licenseScreen;
+    juce::OwnedArray<PluginLocationInstaller> targets;
+    PluginSetupProperties properties;
+    MyLookAndFeel* myLookAndFeel;
+    juce::ComponentAnimator animator;
+
+private:
+    void startUp (const PayloadPieces& pieces);
+    void readProgramFilesFolders();
+    void createTargets();
+    void runInstall();
+    void runUninstall();
+    void setBusy (bool);
+    void runPass (bool install);
+
+    bool busy = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+};
