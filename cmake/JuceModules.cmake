@@ -13,6 +13,12 @@ target_link_libraries(pluginsetup_juce
     PUBLIC
         juce::juce_recommended_config_flags)
 
+# Debian's JUCE uses the system image libraries; JUCE links them into its own app targets
+# only, so a library of modules has to name them itself.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(pluginsetup_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+
 target_compile_definitions(pluginsetup_juce PUBLIC
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_WEB_BROWSER=0

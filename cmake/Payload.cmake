@@ -38,9 +38,9 @@ function(pluginsetup_add_payload name)
 
     set_source_files_properties("${asm}" PROPERTIES
         GENERATED TRUE
-        OBJECT_DEPENDS "${zip}"
-        INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/cmake")
+        OBJECT_DEPENDS "${zip}")
 
     add_library(${name} OBJECT "${asm}")
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake")
     set_target_properties(${name} PROPERTIES PLUGINSETUP_PAYLOAD_ZIP "${zip}")
 endfunction()

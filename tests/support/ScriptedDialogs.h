@@ -23,12 +23,14 @@ public:
                          const juce::String& message, const juce::String& button) override
     {
         shown.push_back ({ Kind::message, icon, title, message, { button } });
+        notify();
     }
 
     bool showOkCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                           const juce::String& b1, const juce::String& b2) override
     {
         shown.push_back ({ Kind::okCancel, icon, title, message, { b1, b2 } });
+        notify();
         return nextAnswer (0) == 1;
     }
 
@@ -36,6 +38,7 @@ public:
                             const juce::String& b1, const juce::String& b2, const juce::String& b3) override
     {
         shown.push_back ({ Kind::yesNoCancel, icon, title, message, { b1, b2, b3 } });
+        notify();
         return nextAnswer (0);
     }
 
@@ -57,7 +60,16 @@ public:
 
     std::vector<Shown> shown;
 
+    /** Called while each box is "open", after it has been recorded (to act as a user would meanwhile). */
+    std::function<void (const Shown&)> onShow;
+
 private:
+    void notify()
+    {
+        if (onShow != nullptr)
+            onShow (shown.back());
+    }
+
     int nextAnswer (int whenEmpty)
     {
         if (answers.empty())

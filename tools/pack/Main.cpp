@@ -40,7 +40,11 @@ int main (int argc, char* argv[])
         }
 
         if ((args[i] == "--zip" || args[i] == "--asm") && i + 1 < args.size())
-            (args[i] == "--zip" ? zipOut : asmOut) = args[++i];
+        {
+            auto& destination = args[i] == "--zip" ? zipOut : asmOut;
+            destination = args[i + 1];
+            ++i;
+        }
         else if (args[i].startsWith ("-"))
             return fail ("unknown option " + args[i]);
         else if (product.isEmpty())

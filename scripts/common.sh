@@ -1,0 +1,72 @@
+# Shared by the scripts: installs what the build needs (Debian 12, as root) and builds.
+set -euo pipefail
+
+PROJECT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${PLUGINSETUP_BUILD_DIR:-$PROJECT_DIR/build}"
+JOBS="${JOBS:-$(nproc)}"
+
+BUILD_PACKAGES=(
+    build-essential cmake pkg-config ccache
+    juce-modules-source libzip-dev libgtest-dev
+    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
+    xvfb xdotool x11-utils
+)
+
+# Installs the named Debian packages that are missing; quiet when everything is there.
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages: ${missing[*]} (run as root, or install them with apt-get)" >&2
+        exit 1
+    fi
+
+    echo "Installing ${missing[*]} ..."
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
+}
+
+# Configures (once) and builds the given targets in $BUILD_DIR.
+build_targets() {
+    local launcher=()
+    command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+    if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+        cmake -S "$PROJECT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" ${CMAKE_EXTRA_ARGS:-} > "$BUILD_DIR.configure.log" 2>&1 \
+            || { cat "$BUILD_DIR.configure.log"; exit 1; }
+    fi
+
+    cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "$@" > "$BUILD_DIR.build.log" 2>&1 \
+        || { tail -n 80 "$BUILD_DIR.build.log"; echo "Build failed: see $BUILD_DIR.build.log" >&2; exit 1; }
+}
+
+# Runs "$@" with an X display, starting Xvfb when there is none.
+with_display() {
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then
+        "$@"
+        return
+    fi
+
+    local display=":$(( 90 + RANDOM % 400 ))"
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+    local xvfb=$!
+    for _ in $(seq 50); do
+        DISPLAY="$display" xdpyinfo > /dev/null 2>&1 && break
+        sleep 0.1
+    done
+
+    local status=0
+    DISPLAY="$display" "$@" || status=$?
+    kill "$xvfb" 2> /dev/null || true
+    wait "$xvfb" 2> /dev/null || true
+    return $status
+}

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include "support/TestArchive.h"
+
+namespace
+{
+    PayloadArchive& assembled (PayloadArchive& archive, const TestPayload& payload)
+    {
+        archive.assemble (payload.pieces());
+        return archive;
+    }
+
+    juce::String listingOf (const PayloadArchive& archive)
+    {
+        juce::String s;
+        archive.appendListing (s);
+        return s;
+    }
+}
+
+TEST (PayloadArchive, QueriesFollowTheirCaseRules)
+{
+    auto zip = makeProductZip();
+    zip.addSymbolicLink ("ContentLibrary/Link.oskel", "Room.oskel");
+    TestPayload payload (zip);
+    PayloadArchive archive;
+    assembled (archive, payload);
+
+    struct Case { const char* query; bool found; };
+
+    for (auto c : { Case { "metaData/version.txt", true },
+                    Case { "METADATA/VERSION.TXT", true },
+                    Case { "metaData/version", false },
+                    Case { "VST3 64bit/oskel.VST3", true } })
+    {
+        std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (c.query));
+        EXPECT_EQ (stream != nullptr, c.found) << c.query;
+    }
+
+    for (auto c : { Case { "ContentLibrary", true },
+                    Case { "contentlibrary", false },
+                    Case { "VST 32bit", true },
+                    Case { "VST3 32bit/Oskel.vst3", true },
+                    Case { "VST3 32bit/oskel.vst3", false },
+                    Case { "AAX/Oskel.aaxplugin/", true },
+                    Case { "", true } })
+        EXPECT_EQ (archive.hasEntryStartingWith (c.query), c.found) << c.query;
+
+    EXPECT_EQ (archive.readEntryAsText ("METADATA/version.txt"), "1.0.3");
+    EXPECT_EQ (archive.readEntryAsText ("metaData/none.txt"), "");
+}
+
+TEST (PayloadArchive, Vst2PrefixDoesNotMatchVst3Entries)
+{
+    ZipBuilder zip;
+    zip.addFolder ("VST3 32bit");
+    zip.addFile ("VST3 32bit/Oskel.vst3", juce::String ("x"));
+    TestPayload payload (zip);
+    PayloadArchive archive;
+    assembled (archive, payload);
+
+    EXPECT_FALSE (archive.hasEntryStartingWith ("VST 32bit"));
+    EXPECT_TRUE (archive.hasEntryStartingWith ("VST3 32bit"));
+}
+
+TEST (PayloadArchive, TextKeepsTrailingLineBreakAndHonoursByteOrderMark)
+{
+    ZipBuilder zip;
+    zip.addFile ("a.txt", juce::String ("Oskel\n"));
+    juce::MemoryBlock withBom;
+    withBom.append ("\xef\xbb\xbfOskel", 8);
+    zip.addFile ("b.txt", withBom);
+    TestPayload payload (zip);
+    PayloadArchive archive;
+    assembled (archive, payload);
+
+    EXPECT_EQ (archive.readEntryAsText ("a.txt"), "Oskel\n");
+    EXPECT_EQ (archive.readEntryAsText ("b.txt"), "Oskel");
+}
+
+TEST (PayloadArchive, EntryBytesCountDecompressedFilesButNotFoldersOrLinks)
+{
+    ZipBuilder zip;
+    zip.addFolder ("ContentLibrary");
+    juce::MemoryBlock big (100000, true);                 // compresses to almost nothing
+    zip.addFile ("ContentLibrary/Big.oskel", big);
+    zip.addFile ("ContentLibrary/Small.oskel", juce::String ("12345"), ZipBuilder::Compression::store);
+    zip.addFolder ("ContentLibrary/Sub");
+    zip.addSymbolicLink ("ContentLibrary/Sub/Link.oskel", "../Small.oskel");
+    zip.addFile ("ContentLibraryExtra.txt", juce::String ("abc"));
+    TestPayload payload (zip);
+    PayloadArchive archive;
+    assembled (archive, payload);
+
+    EXPECT_EQ (archive.getEntryBytesUnder ("ContentLibrary/"), 100005);
+    EXPECT_EQ (archive.getEntryBytesUnder ("ContentLibrary"), 100008);
+    EXPECT_EQ (archive.getEntryBytesUnder ("contentlibrary/"), 0);
+    EXPECT_EQ (archive.getEntryBytesUnder ("Nothing/"), 0);
+}
+
+TEST (PayloadArchive, ListingNamesEveryEntryInArchiveOrder)
+{
+    ZipBuilder zip;
+    zip.addFolder ("metaData");
+    zip.addFile ("metaData/version.txt", juce::String ("1"));
+    zip.addFile ("Install Info.txt", juce::String ("info"));
+    TestPayload payload (zip);
+    PayloadArchive archive;
+    assembled (archive, payload);
+
+    EXPECT_EQ (listingOf (archive), "metaData/\nmetaData/version.txt\nInstall Info.txt\n");
+}
+
+//==============================================================================
+TEST (PayloadPieces, SplitIntoFixedPiecesWithTheRemainderLast)
+{
+    struct Case { juce::int64 total; int count; juce::int64 lastLength; };
+
+    for (auto c : { Case { 168178830, 169, 178830 },
+                    Case { 1000000, 1, 1000000 },
+                    Case { 1000001, 2, 1 },
+                    Case { 22, 1, 22 } })
+    {
+        const auto pieces = splitIntoPieces (c.total, 1000000);
+        ASSERT_EQ (pieces.size(), c.count) << c.total;
+        EXPECT_EQ (pieces.getLast().getLength(), c.lastLength);
+
+        juce::int64 expectedStart = 0;
+
+        for (int i = 0; i < pieces.size(); ++i)
+        {
+            EXPECT_EQ (pieces[i].getStart(), expectedStart);
+
+            if (i + 1 < pieces.size())
+            {
+                EXPECT_EQ (pieces[i].getLength(), 1000000);
+            }
+
+            expectedStart = pieces[i].getEnd();
+        }
+
+        EXPECT_EQ (expectedStart, c.total);
+    }
+}
+
+TEST (PayloadPieces, SmallPiecesReassembleByteExactly)
+{
+    TestPayload payload (makeProductZip(), 97);
+    ASSERT_GT (payload.pieceList.size(), 10u);
+
+    PayloadArchive archive;
+    assembled (archive, payload);
+
+    ASSERT_EQ (archive.getDataSize(), payload.bytes.getSize());
+    EXPECT_EQ (std::memcmp (archive.getData(), payload.bytes.getData(), payload.bytes.getSize()), 0);
+    EXPECT_EQ (archive.getNumEntries(), makeProductZip().getNumEntries());
+}
+
+TEST (PayloadPieces, DroppedOrSwappedPieceBreaksTheArchive)
+{
+    TestPayload payload (makeProductZip(), 97);
+    const int complete = makeProductZip().getNumEntries();
+
+    auto dropped = payload.pieceList;
+    dropped.erase (dropped.begin() + 1);
+
+    auto swapped = payload.pieceList;
+    std::swap (swapped[0], swapped[2]);
+
+    PayloadArchive withDrop, withSwap;
+    withDrop.assemble ({ dropped.data(), (int) dropped.size() });
+    withSwap.assemble ({ swapped.data(), (int) swapped.size() });
+
+    // A missing piece moves the directory away from where the archive says it is.
+    EXPECT_LT (withDrop.getNumEntries(), complete);
+
+    // Swapped pieces keep the directory but not the data it points at.
+    for (auto* archive : { &withDrop, &withSwap })
+    {
+        EXPECT_EQ (archive->readEntryAsText ("metaData/productName.txt"), "");
+        EXPECT_EQ (archive->readEntryAsText ("metaData/version.txt"), "");
+    }
+}
+
+TEST (PayloadPieces, EmbeddedPiecesAreTheBuiltProductZip)
+{
+    juce::MemoryBlock zip;
+    ASSERT_TRUE (juce::File (PLUGINSETUP_TEST_PAYLOAD_ZIP).loadFileAsData (zip));
+
+    const auto pieces = getEmbeddedPayloadPieces();
+    ASSERT_EQ (pieces.count, splitIntoPieces ((juce::int64) zip.getSize(), (juce::int64) payloadPieceSize).size());
+
+    juce::MemoryOutputStream joined;
+
+    for (int i = 0; i < pieces.count; ++i)
+    {
+        if (i + 1 < pieces.count)
+        {
+            EXPECT_EQ (pieces.pieces[i].size, payloadPieceSize);
+        }
+
+        joined.write (pieces.pieces[i].data, pieces.pieces[i].size);
+    }
+
+    EXPECT_TRUE (joined.getMemoryBlock() == zip);
+}
+
+TEST (PayloadPieces, AssemblySourceHasOnePieceDirectivePerMegabyte)
+{
+    juce::TemporaryFile zip (".zip"), assembly (".S");
+    juce::MemoryBlock data (2500000, true);
+    ASSERT_TRUE (zip.getFile().replaceWithData (data.getData(), data.getSize()));
+
+    juce::String error;
+    ASSERT_TRUE (writePayloadAssembly (zip.getFile(), assembly.getFile(), 1000000, error)) << error;
+    const auto text = assembly.getFile().loadFileAsString();
+
+    EXPECT_TRUE (text.contains (", 0, 1000000\n"));
+    EXPECT_TRUE (text.contains (", 1000000, 1000000\n"));
+    EXPECT_TRUE (text.contains (", 2000000, 500000\n"));
+    int incbins = 0;
+    for (auto& line : juce::StringArray::fromLines (text))
+        incbins += line.contains (".incbin") ? 1 : 0;
+    EXPECT_EQ (incbins, 3);
+    EXPECT_TRUE (text.contains (".long 3\n"));
+}

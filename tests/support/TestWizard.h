@@ -1,0 +1,68 @@
+#pragma once
+
+#include "support/TestArchive.h"
+#include "support/TestPlatform.h"
+#include "support/ScriptedDialogs.h"
+#include "wizard/MainContentComponent.h"
+#include "wizard/LicenseScreen.h"
+
+/** The real wizard over a payload built by the test, on a temporary machine with scripted
+    message boxes. */
+struct TestWizard
+{
+    explicit TestWizard (const ZipBuilder& zip, bool is64Bit = true)
+        : payload (zip)
+    {
+        platform.is64Bit = is64Bit;
+    }
+
+    MainContentComponent& create (const juce::String& commandLine = "--test")
+    {
+        wizard = std::make_unique<MainContentComponent> (commandLine, &lookAndFeel, payload.pieces());
+        return *wizard;
+    }
+
+    /** "I Agree" and the preparation it starts, as the command message would run it. */
+    void agree()
+    {
+        wizard->licenseScreen->agreeButton.triggerClick();
+        pumpUntil ([this] { return wizard->uninstallButton.isVisible(); });
+    }
+
+    template <typename Condition>
+    static bool pumpUntil (Condition&& condition, int timeoutMs = 20000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        return condition();
+    }
+
+    PluginLocationInstaller* row (const juce::String& formatAndBits)
+    {
+        for (auto* r : wizard->targets)
+            if ((r->getFormatName() + (r->is64Bit() ? "_64" : "_32")) == formatAndBits
+                 || r->getSettingsKeyName() == formatAndBits)
+                return r;
+
+        return nullptr;
+    }
+
+    /** Ticks only the named rows and points every row at folder. */
+    void selectOnly (juce::StringArray keys, const juce::File& folder)
+    {
+        for (auto* r : wizard->targets)
+        {
+            r->getInstallToggle().setToggleState (keys.contains (r->getSettingsKeyName()), juce::dontSendNotification);
+            r->getFolderChooser().setCurrentFile (folder, false, juce::dontSendNotification);
+        }
+    }
+
+    TestPlatform platform;
+    ScriptedDialogs dialogs;
+    MyLookAndFeel lookAndFeel;
+    TestPayload payload;
+    std::unique_ptr<MainContentComponent> wizard;
+};
