@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include "support/TestWizard.h"
+
+namespace
+{
+    /** The wizard in a real window on the desktop. */
+    struct WindowedWizard
+    {
+        explicit WindowedWizard (const ZipBuilder& zip, bool is64Bit = true)
+            : t (zip, is64Bit)
+        {
+            t.create();
+            window.setContentNonOwned (t.wizard.get(), true);
+            window.setVisible (true);
+        }
+
+        ~WindowedWizard()
+        {
+            window.clearContentComponent();
+        }
+
+        TestWizard t;
+        juce::DocumentWindow window { "PluginSetup", juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true };
+    };
+}
+
+TEST (PageFlow, AgreeHidesTheLicenceAndPreparesTheRows)
+{
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+    auto& w = *t.wizard;
+
+    EXPECT_TRUE (w.licenseScreen->isVisible());
+    EXPECT_FALSE (w.uninstallButton.isVisible());
+    EXPECT_TRUE (w.targets[0]->getInstallToggle().getButtonText().isEmpty());
+
+    ASSERT_TRUE (ww.t.pumpUntil ([&] { return w.isShowing(); }));
+    t.agree();
+
+    EXPECT_FALSE (w.licenseScreen->isVisible());
+    ASSERT_TRUE (w.uninstallButton.isVisible());
+    EXPECT_FALSE (w.uninstallButton.isEnabled());            // nothing installed yet
+    EXPECT_FALSE (w.progressComponent.isVisible());
+    EXPECT_FALSE (w.isBusy());
+
+    EXPECT_EQ (w.targets[0]->getInstallToggle().getButtonText(), "Oskel Content Library");
+    EXPECT_EQ (w.targets[0]->getDestinationFolder(), t.platform.commonAppData.getChildFile ("Wendral").getChildFile ("Oskel"));
+    EXPECT_EQ (t.row ("VST3_64")->getDestinationFolder(),
+               juce::File ("/Common Files").getChildFile ("VST3").getChildFile ("Wendral"));   // no 64-bit folder here
+    EXPECT_TRUE (t.dialogs.shown.empty());
+
+    // The licence page takes "I Agree" only once.
+    w.licenseScreen->agreeButton.triggerClick();
+    t.pumpUntil ([] { return false; }, 200);
+    EXPECT_FALSE (w.isBusy());
+
+    w.buttonClicked (&w.cancelButton);
+    EXPECT_EQ (t.platform.quitRequests, 1);
+    EXPECT_EQ (t.platform.returnValue, 0);
+}
+
+TEST (PageFlow, UninstallIsOfferedWhenSomethingIsInstalled)
+{
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+
+    // An earlier installation, remembered in the settings.
+    const auto folder = t.platform.programFiles.getChildFile ("VSTPlugins").getChildFile ("Wendral");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Oskel.dll").replaceWithText ("old"));
+    t.wizard->properties.setValue ("InstallLocation_Oskel_VST_32", folder.getFullPathName());
+
+    t.agree();
+
+    EXPECT_EQ (t.row ("VST_32")->getDestinationFolder(), folder);
+    EXPECT_TRUE (t.wizard->uninstallButton.isEnabled());
+}
+
+TEST (PageFlow, LicenceCancelQuitsWithoutWriting)
+{
+    WindowedWizard ww (makeProductZip());
+    ww.t.wizard->licenseScreen->cancelButton.triggerClick();
+    ASSERT_TRUE (ww.t.pumpUntil ([&] { return ww.t.platform.quitRequests > 0; }));
+
+    EXPECT_EQ (ww.t.platform.returnValue, 0);
+    EXPECT_FALSE (PluginSetupProperties::getSettingsFile().exists());
+    EXPECT_EQ (ww.t.platform.programFiles.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (PageFlow, MissingPayloadEntryEndsWithInternalError3000)
+{
+    ZipBuilder broken;
+    broken.addFolder ("metaData");
+    for (auto* name : { "productName.txt", "productNameAdd.txt", "version.txt", "license.txt" })
+        broken.addFile (juce::String ("metaData/") + name, juce::String ("Oskel"));
+    broken.addFile ("metaData/logo.svg", juce::String ("x"));
+    broken.addFolder ("VST 32bit");
+    broken.addFile ("VST 32bit/Other.dll", juce::String ("x"));
+    broken.addFolder ("VST 32bit/Oskel.dll.d");      // a prefix of the entry's name is not the entry
+
+    WindowedWizard ww (broken);
+    ww.t.agree();
+
+    ASSERT_FALSE (ww.t.dialogs.shown.empty());
+    const auto& box = ww.t.dialogs.shown.front();
+    EXPECT_EQ (box.title, "Internal Error");
+    EXPECT_TRUE (box.message.startsWith ("Please contact support:\n\npath not found:\nVST 32bit/Oskel.dll\n\nzip content:\nmetaData/\n"));
+    EXPECT_TRUE (box.message.endsWith ("VST 32bit/Other.dll\nVST 32bit/Oskel.dll.d/\n"));
+    EXPECT_EQ (ww.t.platform.returnValue, 3000);
+}
+
+//==============================================================================
+TEST (Passes, InstallThenUninstallThroughTheButtons)
+{
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+    t.agree();
+
+    const auto folder = t.platform.programFiles.getChildFile ("Plugins");
+    t.selectOnly ({ "VST_32", "VST3_64", "ContentLibrary" }, folder);
+    t.dialogs.shown.clear();
+    t.dialogs.answer ({ 1 });
+    t.wizard->buttonClicked (&t.wizard->installButton);
+
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Installation has finished!" }));
+    EXPECT_TRUE (folder.getChildFile ("Oskel.dll").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Oskel.vst3").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Library.Oskel").getChildFile ("Room.oskel").existsAsFile());
+    EXPECT_FALSE (t.wizard->installButton.isEnabled());
+    EXPECT_EQ (t.platform.quitRequests, 1);
+
+    for (auto* key : { "VST_32", "VST3_64", "ContentLibrary" })
+        EXPECT_EQ (t.row (key)->getStatusText(), "finished") << key;
+
+    EXPECT_EQ (t.row ("VST_64")->getStatusText(), "");
+
+    // Uninstall the same rows, with a file of the user's own in the library.
+    const auto userFile = folder.getChildFile ("Library.Oskel").getChildFile ("My Impulse.wav");
+    folder.getChildFile ("Library.Oskel").setReadOnly (false, false);
+    ASSERT_TRUE (userFile.replaceWithText ("mine"));
+    t.dialogs.shown.clear();
+    t.dialogs.answer ({ 1 });
+    t.wizard->buttonClicked (&t.wizard->uninstallButton);   // the pass above left the wizard busy: nothing happens
+    EXPECT_TRUE (t.dialogs.shown.empty());
+}
+
+TEST (Passes, UninstallRemovesTheItemsButKeepsUserFilesAndSettings)
+{
+    const auto zip = makeProductZip();
+    juce::File folder;
+    juce::String rememberedKey;
+
+    {
+        WindowedWizard first (zip);
+        first.t.agree();
+        folder = first.t.platform.programFiles.getChildFile ("Plugins");
+        const auto libraryFolder = first.t.row ("ContentLibrary")->getDestinationFolder();   // its default: never remembered
+        first.t.selectOnly ({ "VST_32", "ContentLibrary" }, folder);
+        first.t.row ("ContentLibrary")->getFolderChooser().setCurrentFile (libraryFolder, false, juce::dontSendNotification);
+        first.t.dialogs.answer ({ 1 });
+        first.t.wizard->buttonClicked (&first.t.wizard->installButton);
+        ASSERT_EQ (first.t.dialogs.titles().joinIntoString ("|"), "Please confirm the installation settings:|Installation has finished!");
+
+        const auto library = libraryFolder.getChildFile ("Library.Oskel");
+        library.setReadOnly (false, false);
+        ASSERT_TRUE (library.getChildFile ("My Impulse.wav").replaceWithText ("mine"));
+
+        // A second run on the same machine: folders remembered, uninstall offered.
+        first.t.wizard.reset();
+        first.t.create();
+        first.window.setContentNonOwned (first.t.wizard.get(), true);
+        first.t.agree();
+
+        auto& w = *first.t.wizard;
+        EXPECT_EQ (first.t.row ("VST_32")->getDestinationFolder(), folder);
+        EXPECT_EQ (first.t.row ("ContentLibrary")->getDestinationFolder(), libraryFolder);
+        ASSERT_TRUE (w.uninstallButton.isEnabled());
+
+        first.t.dialogs.shown.clear();
+        first.t.dialogs.answer ({ 1 });
+        w.buttonClicked (&w.uninstallButton);
+
+        ASSERT_EQ (first.t.dialogs.titles(), juce::StringArray ({ "Uninstalling: ", "Uninstallation has finished!" }));
+        EXPECT_EQ (first.t.dialogs.shown[0].buttons, juce::StringArray ({ "Uninstall Now!", "Cancel" }));
+        EXPECT_TRUE (first.t.dialogs.shown[0].message.startsWith ("The following files will be removed:\n"));
+        EXPECT_TRUE (first.t.dialogs.shown[0].message.contains (folder.getChildFile ("Oskel.dll").getFullPathName() + "\n"));
+
+        EXPECT_FALSE (folder.getChildFile ("Oskel.dll").exists());
+        EXPECT_FALSE (library.getChildFile ("Room.oskel").exists());
+        EXPECT_TRUE (library.getChildFile ("My Impulse.wav").existsAsFile());
+        EXPECT_TRUE (folder.isDirectory());
+        EXPECT_TRUE (library.isDirectory());
+        EXPECT_EQ (w.properties.getValue ("InstallLocation_Oskel_VST_32", {}), folder.getFullPathName());
+        EXPECT_EQ (w.properties.getValue ("InstallLocation_VST_32", {}), folder.getFullPathName());
+        EXPECT_EQ (w.properties.getValue ("InstallLocation_Oskel_ContentLibrary", {}), libraryFolder.getFullPathName());
+    }
+}
+
+TEST (Passes, CancelAtTheSecondTargetStopsThePass)
+{
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+    t.agree();
+
+    const auto folder = t.platform.programFiles.getChildFile ("Plugins");
+    t.selectOnly ({ "VST_32", "VST_64", "VST3_64" }, folder);
+
+    // The second target cannot be written: a folder stands where its file goes, and removing
+    // that folder is refused because it holds too many files.
+    const auto firstItem = folder.getChildFile ("Oskel.dll");
+    const auto folder64 = t.platform.programFiles.getChildFile ("Plugins64");
+    t.row ("VST_64")->getFolderChooser().setCurrentFile (folder64, false, juce::dontSendNotification);
+    ASSERT_TRUE (folder64.getChildFile ("Oskel.dll").createDirectory());
+    for (int i = 0; i < 151; ++i)
+        folder64.getChildFile ("Oskel.dll").getChildFile (juce::String (i)).replaceWithText ("x");
+
+    t.dialogs.answer ({ 1 });
+    t.wizard->buttonClicked (&t.wizard->installButton);
+
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Internal Error",
+                                                         "Installation canceled!" }));
+    EXPECT_TRUE (firstItem.existsAsFile());                                 // the first target was written
+    EXPECT_FALSE (folder.getChildFile ("Oskel.vst3").exists());           // the third was not
+    EXPECT_EQ (t.row ("VST_32")->getStatusText(), "finished");
+    EXPECT_EQ (t.row ("VST3_64")->getStatusText(), "");
+    EXPECT_EQ (t.wizard->properties.getValue ("InstallLocation_Oskel_VST_32", {}), folder.getFullPathName());
+    EXPECT_EQ (t.wizard->properties.getValue ("InstallLocation_Oskel_VST3_64", {}), "");
+    EXPECT_EQ (t.platform.quitRequests, 1);
+}
+
+TEST (Passes, NothingStartsASecondPassWhileOneRuns)
+{
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+    t.agree();
+
+    const auto folder = t.platform.programFiles.getChildFile ("Plugins");
+    t.selectOnly ({ "VST_32" }, folder);
+    ASSERT_TRUE (folder.getChildFile ("Oskel.dll").createDirectory());
+    for (int i = 0; i < 151; ++i)
+        folder.getChildFile ("Oskel.dll").getChildFile (juce::String (i)).replaceWithText ("x");
+
+    int boxesSeenDuringPass = 0;
+    t.dialogs.onShow = [&] (const ScriptedDialogs::Shown& shown)
+    {
+        if (shown.title != "Internal Error")
+            return;
+
+        // While the pass waits for the user, every button of the page is pressed.
+        EXPECT_TRUE (t.wizard->isBusy());
+        const auto before = t.dialogs.shown.size();
+        t.wizard->buttonClicked (&t.wizard->installButton);
+        t.wizard->buttonClicked (&t.wizard->uninstallButton);
+        t.wizard->buttonClicked (&t.wizard->cancelButton);
+        t.wizard->handleCommandMessage (1);
+        boxesSeenDuringPass = (int) (t.dialogs.shown.size() - before);
+        bool rowTakesClicks = true, childrenTakeClicks = true;
+        t.row ("VST_32")->getInterceptsMouseClicks (rowTakesClicks, childrenTakeClicks);
+        EXPECT_FALSE (rowTakesClicks || childrenTakeClicks);
+    };
+
+    t.dialogs.answer ({ 1 });
+    t.wizard->buttonClicked (&t.wizard->installButton);
+
+    EXPECT_EQ (boxesSeenDuringPass, 0);
+    EXPECT_EQ (t.platform.quitRequests, 1);          // only the pass's own end
+    EXPECT_EQ (t.dialogs.titles().joinIntoString ("|"), "Please confirm the installation settings:|Internal Error|Installation canceled!");
+}
