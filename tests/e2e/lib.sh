@@ -1,0 +1,49 @@
+# Helpers for driving the real installer window with xdotool. Sourced by the scenarios.
+
+# Waits for a window whose title is exactly $1; prints its id.
+wait_window() {
+    local title="$1" tries="${2:-300}" w=""
+    for _ in $(seq "$tries"); do
+        w=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    echo "no window titled '$title'" >&2
+    return 1
+}
+
+wait_gone() {
+    local title="$1"
+    for _ in $(seq 300); do
+        xdotool search --onlyvisible --name "^${title}\$" > /dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Clicks at client coordinates (x, y) of window $1.
+click_at() {
+    xdotool mousemove --window "$1" "$2" "$3"
+    sleep 0.3
+    xdotool click 1
+}
+
+# Presses a key in the message box titled $1 (the box's default button for Return).
+answer_box() {
+    local w
+    w=$(wait_window "$1") || return 1
+    sleep 0.4
+    xdotool windowactivate --sync "$w" > /dev/null 2>&1 || true
+    xdotool key --window "$w" "${2:-Return}"
+    wait_gone "$1"
+}
+
+screenshot() {
+    [ -n "${SCREENSHOTS:-}" ] || return 0
+    mkdir -p "$SCREENSHOTS"
+    import -window root "$SCREENSHOTS/$1.png" 2> /dev/null || true
+}
+
+# The wizard's client area: "I Agree" and "Install Now!" share (405, 510, 385, 80).
+WIZARD_MAIN_BUTTON_X=597
+WIZARD_MAIN_BUTTON_Y=550
