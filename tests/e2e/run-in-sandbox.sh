@@ -12,6 +12,14 @@ trap 'rm -rf "$changes"' EXIT
 
 status=0
 "$here/../../scripts/sandbox" --changes "$changes" bash "$@" || status=$?
+
+# Screenshots taken inside land in the throw-away layer: bring them out.
+if [ -n "${SCREENSHOTS:-}" ] && [ -d "$changes$SCREENSHOTS" ]; then
+    mkdir -p "$SCREENSHOTS"
+    cp -a "$changes$SCREENSHOTS/." "$SCREENSHOTS/"
+    rm -rf "${changes:?}$SCREENSHOTS"
+fi
+
 [ $status -eq 0 ] || exit $status
 
 if [ $expect_none -eq 1 ]; then
