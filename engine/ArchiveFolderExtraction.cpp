@@ -15,21 +15,6 @@ namespace
         components.addTokens (rel, "/\\", {});
         return components.contains ("..");
     }
-
-    /** True when a folder between root (exclusive) and target is a symbolic link, or target
-        itself is one (when includeTarget is set): writing there would land wherever it points. */
-    bool passesThroughLink (const juce::File& root, const juce::File& target, bool includeTarget)
-    {
-        for (auto f = includeTarget ? target : target.getParentDirectory();
-             f != root && f.isAChildOf (root);
-             f = f.getParentDirectory())
-        {
-            if (f.isSymbolicLink())
-                return true;
-        }
-
-        return false;
-    }
 }
 
 juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::String& prefix, const juce::File& folder)
@@ -58,7 +43,7 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
         const auto target = folder.getChildFile (rel);
 
         if (escapesFolder (rel) || ! target.isAChildOf (folder)
-            || passesThroughLink (folder, target, ! entry->isSymbolicLink))
+            || liesBeyondLink (folder, target, ! entry->isSymbolicLink))
             return juce::Result::fail ("Refused to write outside the installation folder: " + name);
 
         if (isFolderEntry)
@@ -92,7 +77,7 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
             juce::MemoryBlock data;
             stream->readIntoMemoryBlock (data);
 
-            if (! target.replaceWithData (data.getData(), data.getSize()))
+            if (! replaceFileWithData (target, data))
                 return juce::Result::fail ("Could not create:\n" + target.getFullPathName());
         }
     }

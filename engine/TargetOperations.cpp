@@ -96,10 +96,13 @@ bool PluginLocationInstaller::removeInstalledItem()
                 }
 
                 if (n > 0)
-                    item.setReadOnly (false, true);
+                    clearReadOnlyBelow (item);
 
+                // The walk follows links, so it also reports files that only a link inside the
+                // library leads to: those belong elsewhere and stay.
                 for (auto& f : found)
-                    f.deleteFile();
+                    if (! liesBeyondLink (item, f, false))
+                        f.deleteFile();
             }
         }
 
@@ -133,7 +136,7 @@ bool PluginLocationInstaller::removeInstalledItem()
             return false;
         }
 
-        item.setReadOnly (false, true);
+        clearReadOnlyBelow (item);
 
         if (pattern.isNotEmpty())
             return true;
@@ -202,7 +205,7 @@ bool PluginLocationInstaller::installTarget()
             juce::MemoryBlock data;
             stream->readIntoMemoryBlock (data);
 
-            if (retryUntilDone ([&] { return item.replaceWithData (data.getData(), data.getSize()); },
+            if (retryUntilDone ([&] { return replaceFileWithData (item, data); },
                                 [&] { return closeApplications + "Could not create the file:\n" + item.getFullPathName(); })
                 == Outcome::cancelled)
                 return false;

@@ -40,12 +40,31 @@ public:
     /** Every entry name in archive order, each followed by "\n". */
     juce::String getEntryListing() const;
 
+    /** Index of the first entry whose name equals name, case ignored (the entry that
+        createStreamForEntry reads); -1 if there is none. */
+    int indexOfEntry (const juce::String& name) const;
+
+    enum class ReadResult { ok, cannotOpen, damaged };
+
+    /** Reads a whole entry and checks it against the CRC-32 and size that the archive's central
+        directory records for it: a damaged payload must never be written as if it were whole. */
+    ReadResult readVerifiedEntry (int index, juce::MemoryBlock& data) const;
+
     const void* getData() const noexcept        { return payloadStream.getData(); }
     size_t getDataSize() const noexcept         { return payloadStream.getDataSize(); }
 
 private:
+    void readChecksums();
+
+    struct Checksum
+    {
+        juce::uint32 crc;
+        juce::int64 uncompressedSize;
+    };
+
     juce::MemoryOutputStream payloadStream { 0 };
     std::unique_ptr<juce::ZipFile> archive;
+    std::vector<Checksum> checksums;     // per entry, in the order of the archive's entries
 
     JUCE_DECLARE_NON_COPYABLE (PayloadArchive)
 };

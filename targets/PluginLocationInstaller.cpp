@@ -70,6 +70,10 @@ void PluginLocationInstaller::prepareTarget()
 
 juce::File PluginLocationInstaller::getDestinationFolder() const
 {
+    // The chooser resolves empty text against the working directory; no folder means none.
+    if (folderChooser.getCurrentFileText().isEmpty())
+        return {};
+
     return folderChooser.getCurrentFile();
 }
 
