@@ -56,29 +56,31 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
             continue;
         }
 
-        std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (name));
+        // The entry is read by its name, as every archive query does, and checked against the
+        // CRC-32 and size the archive records for it before anything reaches the disk.
+        juce::MemoryBlock data;
+        const auto read = archive.readVerifiedEntry (archive.indexOfEntry (name), data);
 
-        if (stream == nullptr)
+        if (read == PayloadArchive::ReadResult::cannotOpen)
         {
             showInternalError (553565732);
             continue;
         }
 
+        if (read == PayloadArchive::ReadResult::damaged)
+            return juce::Result::fail ("Could not create:\n" + target.getFullPathName());
+
         if (entry->isSymbolicLink)
         {
-            const auto linkText = stream->readEntireStreamAsString();
+            const auto linkText = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
             const auto resolved = target.getParentDirectory().getChildFile (linkText);
 
             if (! NativeSystem::createSymbolicLink (target, resolved.getFullPathName()))
                 return juce::Result::fail ("Failed to create symbolic link: " + target.getFullPathName());
         }
-        else
+        else if (! replaceFileWithData (target, data))
         {
-            juce::MemoryBlock data;
-            stream->readIntoMemoryBlock (data);
-
-            if (! replaceFileWithData (target, data))
-                return juce::Result::fail ("Could not create:\n" + target.getFullPathName());
+            return juce::Result::fail ("Could not create:\n" + target.getFullPathName());
         }
     }
 

@@ -170,13 +170,31 @@ bool PluginLocationInstaller::installTarget()
             return false;
     }
 
+    const auto item = getInstallFile();
+    const auto& archive = owner->getArchive();
+    const auto fileMessage = [&] { return closeApplications + "Could not create the file:\n" + item.getFullPathName(); };
+
+    // A single file is read and checked against the archive before the old one is removed: a
+    // damaged entry is a failed write, and whatever is on disk stays as it was.
+    const int index = isFolderItem() ? -1 : archive.indexOfEntry (getArchivePath());
+    juce::MemoryBlock data;
+
+    if (index >= 0)
+    {
+        const auto read = retryUntilDone ([&] { return archive.readVerifiedEntry (index, data) == PayloadArchive::ReadResult::ok; },
+                                          fileMessage);
+
+        if (read == Outcome::cancelled)
+            return false;
+
+        if (read == Outcome::ignored)
+            return rememberAndFinish();
+    }
+
     if (! removeInstalledItem())
         return false;
 
-    const auto item = getInstallFile();
     owner->appendLog ("Create File: " + item.getFullPathName());
-
-    const auto& archive = owner->getArchive();
 
     if (isFolderItem())
     {
@@ -192,26 +210,20 @@ bool PluginLocationInstaller::installTarget()
 
         item.setReadOnly (true, false);
     }
-    else
+    else if (index < 0)
     {
-        std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (getArchivePath()));
-
-        if (stream == nullptr)
-        {
-            showInternalError (42568, item.getFullPathName());
-        }
-        else
-        {
-            juce::MemoryBlock data;
-            stream->readIntoMemoryBlock (data);
-
-            if (retryUntilDone ([&] { return replaceFileWithData (item, data); },
-                                [&] { return closeApplications + "Could not create the file:\n" + item.getFullPathName(); })
-                == Outcome::cancelled)
-                return false;
-        }
+        showInternalError (42568, item.getFullPathName());
+    }
+    else if (retryUntilDone ([&] { return replaceFileWithData (item, data); }, fileMessage) == Outcome::cancelled)
+    {
+        return false;
     }
 
+    return rememberAndFinish();
+}
+
+bool PluginLocationInstaller::rememberAndFinish()
+{
     const auto path = getDestinationFolder().getFullPathName();
     auto& properties = owner->getProperties();
     properties.setValue (getInstallLocationKey(), path);

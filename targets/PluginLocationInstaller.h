@@ -64,6 +64,11 @@ public:
     /** Removes this target; false means stop the pass. */
     bool uninstallTarget();
 
+private:
+    /** Remembers the destination under both settings keys and marks the row finished. */
+    bool rememberAndFinish();
+
+public:
     //==============================================================================
     const juce::String& getRememberedLocation() const noexcept   { return rememberedLocation; }
     const juce::String& getStatusText() const noexcept           { return statusText; }

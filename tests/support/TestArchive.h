@@ -7,7 +7,12 @@
 struct TestPayload
 {
     explicit TestPayload (const ZipBuilder& zip, size_t pieceSize = payloadPieceSize)
-        : bytes (zip.toMemory())
+        : TestPayload (zip.toMemory(), pieceSize)
+    {
+    }
+
+    explicit TestPayload (juce::MemoryBlock zipBytes, size_t pieceSize = payloadPieceSize)
+        : bytes (std::move (zipBytes))
     {
         for (auto range : splitIntoPieces ((juce::int64) bytes.getSize(), (juce::int64) pieceSize))
             pieceList.push_back ({ static_cast<const char*> (bytes.getData()) + range.getStart(),
@@ -60,4 +65,22 @@ inline ZipBuilder makeProductZip (bool withMetaData = true)
     zip.addFile ("AAX/Oskel.aaxplugin/Contents/Win32/Oskel.aaxplugin", juce::String ("aax 32-bit binary"));
     zip.addFile ("AAX/Oskel.aaxplugin/desktop.ini", juce::String ("desktop"));
     return zip;
+}
+
+/** Where the data of the named entry starts in a ZIP's bytes (found through its local header);
+    -1 if the name is not there. */
+inline juce::int64 findEntryData (const juce::MemoryBlock& zip, const juce::String& name)
+{
+    const auto* bytes = static_cast<const char*> (zip.getData());
+    const auto nameLength = (size_t) name.getNumBytesAsUTF8();
+
+    for (size_t pos = 0; pos + 30 + nameLength <= zip.getSize(); ++pos)
+    {
+        if (juce::ByteOrder::littleEndianInt (bytes + pos) == 0x04034b50
+             && juce::ByteOrder::littleEndianShort (bytes + pos + 26) == nameLength
+             && std::memcmp (bytes + pos + 30, name.toRawUTF8(), nameLength) == 0)
+            return (juce::int64) (pos + 30 + nameLength + juce::ByteOrder::littleEndianShort (bytes + pos + 28));
+    }
+
+    return -1;
 }

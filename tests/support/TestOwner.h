@@ -17,6 +17,12 @@ public:
         archive.assemble (payloadBytes.pieces());
     }
 
+    TestOwner (TestPlatform& p, juce::MemoryBlock zipBytes, juce::String product = "Oskel")
+        : platform (p), payloadBytes (std::move (zipBytes)), productName (std::move (product))
+    {
+        archive.assemble (payloadBytes.pieces());
+    }
+
     const juce::String& getProductName() const override     { return productName; }
     juce::File getProgramFilesFolder() const override       { return platform.programFiles; }
     juce::File getProgramFiles64Folder() const override     { return programFiles64; }
