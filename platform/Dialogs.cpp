@@ -1,32 +1,8 @@
 #include "platform/Dialogs.h"
 
-namespace
-{
-    Dialogs*& currentOverride()
-    {
-        static Dialogs* current = nullptr;
-        return current;
-    }
-}
-
 Dialogs& Dialogs::getCurrent()
 {
-    if (auto* d = currentOverride())
-        return *d;
-
-    static AlertWindowDialogs real;
-    return real;
-}
-
-Dialogs::ScopedOverride::ScopedOverride (Dialogs& replacement)
-    : previous (currentOverride())
-{
-    currentOverride() = &replacement;
-}
-
-Dialogs::ScopedOverride::~ScopedOverride()
-{
-    currentOverride() = previous;
+    return Overridable<Dialogs, AlertWindowDialogs>::getCurrent();
 }
 
 //==============================================================================

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/ScopedOverride.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+
+class AlertWindowDialogs;
 
 /** Every message box of the installer goes through the current Dialogs object.
 
@@ -36,16 +39,8 @@ public:
     //==============================================================================
     static Dialogs& getCurrent();
 
-    class ScopedOverride
-    {
-    public:
-        explicit ScopedOverride (Dialogs& replacement);
-        ~ScopedOverride();
-
-    private:
-        Dialogs* previous;
-        JUCE_DECLARE_NON_COPYABLE (ScopedOverride)
-    };
+    /** Installs other message boxes for the lifetime of this object (tests). */
+    using ScopedOverride = Overridable<Dialogs, AlertWindowDialogs>::ScopedOverride;
 };
 
 /** The real message boxes: JUCE alert windows in their own modal loops. */

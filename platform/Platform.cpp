@@ -1,32 +1,8 @@
 #include "platform/Platform.h"
 
-namespace
-{
-    Platform*& currentOverride()
-    {
-        static Platform* current = nullptr;
-        return current;
-    }
-}
-
 Platform& Platform::getCurrent()
 {
-    if (auto* p = currentOverride())
-        return *p;
-
-    static SystemPlatform system;
-    return system;
-}
-
-Platform::ScopedOverride::ScopedOverride (Platform& replacement)
-    : previous (currentOverride())
-{
-    currentOverride() = &replacement;
-}
-
-Platform::ScopedOverride::~ScopedOverride()
-{
-    currentOverride() = previous;
+    return Overridable<Platform, SystemPlatform>::getCurrent();
 }
 
 //==============================================================================

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/ScopedOverride.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+
+class SystemPlatform;
 
 /** The facts and folders of the machine that the installer reads, and the process-level
     actions it takes (ending the application).
@@ -38,16 +41,7 @@ public:
     static Platform& getCurrent();
 
     /** Installs a platform for the lifetime of this object (tests). */
-    class ScopedOverride
-    {
-    public:
-        explicit ScopedOverride (Platform& replacement);
-        ~ScopedOverride();
-
-    private:
-        Platform* previous;
-        JUCE_DECLARE_NON_COPYABLE (ScopedOverride)
-    };
+    using ScopedOverride = Overridable<Platform, SystemPlatform>::ScopedOverride;
 };
 
 /** The real machine, through JUCE's special locations. */

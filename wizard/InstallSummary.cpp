@@ -72,9 +72,9 @@ juce::String getSpaceLines (const InstallPlan& plan, bool& tooFull)
 }
 
 //==============================================================================
-InstallPlan MainContentComponent::buildPlan (bool install)
+bool MainContentComponent::visitUsableRows (std::function<bool (PluginLocationInstaller&)> visit)
 {
-    InstallPlan plan;
+    // A 64-bit row on a 32-bit system is skipped without a progress step.
     const bool system64 = Platform::getCurrent().isOperatingSystem64Bit();
     const int n = targets.size();
 
@@ -87,9 +87,24 @@ InstallPlan MainContentComponent::buildPlan (bool install)
 
         progressComponent.setProgress ((float) i / (float) n);
 
-        if (row->isTargetEnabled())
-            row->addToPlan (plan, install);
+        if (! visit (*row))
+            return false;
     }
+
+    return true;
+}
+
+InstallPlan MainContentComponent::buildPlan (bool install)
+{
+    InstallPlan plan;
+
+    visitUsableRows ([&] (PluginLocationInstaller& row)
+    {
+        if (row.isTargetEnabled())
+            row.addToPlan (plan, install);
+
+        return true;
+    });
 
     progressComponent.setProgress (1.0f);
     return plan;
@@ -145,34 +160,29 @@ void MainContentComponent::runPass (bool install)
 {
     auto& dialogs = Dialogs::getCurrent();
     auto& platform = Platform::getCurrent();
-    const bool system64 = platform.isOperatingSystem64Bit();
-    const int n = targets.size();
 
-    for (int i = 0; i < n; ++i)
+    const bool completed = visitUsableRows ([&] (PluginLocationInstaller& row)
     {
-        auto* row = targets[i];
-
-        if (row->is64Bit() && ! system64)
-            continue;
-
-        progressComponent.setProgress ((float) i / (float) n);
-
-        if (! (install ? row->installTarget() : row->uninstallTarget()))
-        {
-            progressComponent.setProgress (1.0f);
-            dialogs.showMessageBox (juce::MessageBoxIconType::InfoIcon,
-                                    install ? "Installation canceled!" : "Uninstallation canceled!", {}, {});
-            platform.quit();
-            return;   // stays busy: the run is over and the application ends
-        }
+        if (! (install ? row.installTarget() : row.uninstallTarget()))
+            return false;
 
         appendLog ({});
-    }
+        return true;
+    });
 
     progressComponent.setProgress (1.0f);
-    installButton.setEnabled (false);
-    uninstallButton.setEnabled (false);
-    dialogs.showMessageBox (juce::MessageBoxIconType::InfoIcon,
-                            install ? "Installation has finished!" : "Uninstallation has finished!", {}, {});
+
+    if (completed)
+    {
+        installButton.setEnabled (false);
+        uninstallButton.setEnabled (false);
+    }
+
+    const auto title = completed ? (install ? "Installation has finished!" : "Uninstallation has finished!")
+                                 : (install ? "Installation canceled!" : "Uninstallation canceled!");
+
+    dialogs.showMessageBox (juce::MessageBoxIconType::InfoIcon, title, {}, {});
+
+    // The wizard stays busy: the run is over and the application ends.
     platform.quit();
 }

@@ -117,6 +117,10 @@ private:
     void setBusy (bool);
     void runPass (bool install);
 
+    /** Calls visit for every row a pass may touch, with the progress at the row's place;
+        stops and returns false as soon as visit does. */
+    bool visitUsableRows (std::function<bool (PluginLocationInstaller&)> visit);
+
     bool busy = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
