@@ -33,3 +33,7 @@ target_include_directories(pluginsetup_juce SYSTEM INTERFACE
     $<TARGET_PROPERTY:pluginsetup_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(pluginsetup_juce INTERFACE
     $<TARGET_PROPERTY:pluginsetup_juce,COMPILE_DEFINITIONS>)
+
+if(MINGW)
+    include("${CMAKE_CURRENT_LIST_DIR}/WindowsJuceModules.cmake")
+endif()

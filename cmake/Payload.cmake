@@ -2,11 +2,14 @@
 # and the ZIP becomes 1,000,000-byte pieces in the program image through the assembler's
 # .incbin, so a 170 MB payload costs neither a generated C++ array nor compiler memory.
 #
-#   pluginsetup_add_payload(<name> PRODUCT <folder-or-zip>)
+#   pluginsetup_add_payload(<name> PRODUCT <folder-or-zip> [ALLOW_BROKEN])
 #
 # creates the object library <name>; link it into an executable that also links pluginsetup.
+# pluginsetup-pack checks the product first and stops the build on a problem the installer
+# would meet at the user's; ALLOW_BROKEN (or PLUGINSETUP_ALLOW_BROKEN_PRODUCT) embeds it
+# anyway, with the problems printed as warnings.
 function(pluginsetup_add_payload name)
-    cmake_parse_arguments(ARG "" "PRODUCT" "" ${ARGN})
+    cmake_parse_arguments(ARG "ALLOW_BROKEN" "PRODUCT" "" ${ARGN})
     get_filename_component(product "${ARG_PRODUCT}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
 
     if(NOT EXISTS "${product}")
@@ -28,11 +31,25 @@ function(pluginsetup_add_payload name)
         message(FATAL_ERROR "PLUGINSETUP_PRODUCT: '${product}' is neither a folder nor a .zip file.")
     endif()
 
+    # PLUGINSETUP_PACK_TOOL: a packer built for the build machine, for cross builds.
+    if(PLUGINSETUP_PACK_TOOL)
+        set(pack_tool "${PLUGINSETUP_PACK_TOOL}")
+        set(pack_dependency "${PLUGINSETUP_PACK_TOOL}")
+    else()
+        set(pack_tool $<TARGET_FILE:pluginsetup-pack>)
+        set(pack_dependency pluginsetup-pack)
+    endif()
+
+    set(pack_options "")
+    if(ARG_ALLOW_BROKEN OR PLUGINSETUP_ALLOW_BROKEN_PRODUCT)
+        set(pack_options --allow-broken)
+    endif()
+
     add_custom_command(
         OUTPUT "${zip}" "${asm}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}"
-        COMMAND $<TARGET_FILE:pluginsetup-pack> --zip "${zip}" --asm "${asm}" "${pack_input}"
-        DEPENDS pluginsetup-pack ${product_files}
+        COMMAND "${pack_tool}" ${pack_options} --zip "${zip}" --asm "${asm}" "${pack_input}"
+        DEPENDS ${pack_dependency} ${product_files}
         COMMENT "Packing the product ${product}"
         VERBATIM)
 

@@ -49,7 +49,9 @@ bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetP
             return false;
     }
 
-    const DWORD flags = juce::File (targetPath).isDirectory() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    // A relative target is resolved from the folder holding the link, as Windows resolves it.
+    const auto resolvedTarget = linkFile.getParentDirectory().getChildFile (targetPath);
+    const DWORD flags = resolvedTarget.isDirectory() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
     return CreateSymbolicLinkW (linkFile.getFullPathName().toWideCharPointer(),
                                 targetPath.toWideCharPointer(), flags) != 0;
    #else

@@ -36,7 +36,8 @@ void ZipBuilder::addSymbolicLink (const juce::String& name, const juce::String& 
                    Entry::Kind::link, Compression::store });
 }
 
-bool ZipBuilder::writeTo (const juce::File& zipFile, juce::String& error) const
+bool ZipBuilder::writeTo (const juce::File& zipFile, juce::String& error,
+                          std::function<void (double)> progress) const
 {
     zipFile.deleteFile();
 
@@ -99,6 +100,15 @@ bool ZipBuilder::writeTo (const juce::File& zipFile, juce::String& error) const
             return fail ("cannot set the attributes of " + e.name);
     }
 
+    // libzip compresses while it closes the archive: that is where a large product takes its time.
+    if (progress != nullptr)
+        zip_register_progress_callback_with_state (archive, 0.001,
+                                                   [] (zip_t*, double done, void* state)
+                                                   {
+                                                       (*static_cast<std::function<void (double)>*> (state)) (done);
+                                                   },
+                                                   nullptr, &progress);
+
     if (zip_close (archive) != 0)
         return fail ("cannot write " + zipFile.getFullPathName());
 
@@ -122,6 +132,9 @@ juce::MemoryBlock ZipBuilder::toMemory() const
 //==============================================================================
 namespace
 {
+    // Of the whole work, reading the files takes this share; compressing them the rest.
+    constexpr double readingShare = 0.1;
+
     struct FolderZipper
     {
         ZipBuilder& zip;
@@ -173,7 +186,7 @@ namespace
                     zip.addFile (name, data);
 
                     if (progress != nullptr && totalBytes > 0)
-                        progress ((double) bytesDone / (double) totalBytes);
+                        progress (readingShare * (double) bytesDone / (double) totalBytes);
                 }
             }
 
@@ -201,7 +214,12 @@ bool zipProductFolder (const juce::File& folder, const juce::File& zipFile, juce
     if (! zipper.add (folder, {}))
         return false;
 
-    return zip.writeTo (zipFile, error);
+    std::function<void (double)> compressing;
+
+    if (progress != nullptr)
+        compressing = [progress] (double done) { progress (readingShare + (1.0 - readingShare) * done); };
+
+    return zip.writeTo (zipFile, error, compressing);
 }
 
 juce::Array<juce::Range<juce::int64>> splitIntoPieces (juce::int64 totalSize, juce::int64 pieceSize)

@@ -24,8 +24,10 @@ public:
         whose data is the link's target text. */
     void addSymbolicLink (const juce::String& name, const juce::String& target);
 
-    /** Writes the archive; false with a message on failure. */
-    bool writeTo (const juce::File& zipFile, juce::String& error) const;
+    /** Writes the archive; false with a message on failure. Calls progress (0..1) while it
+        compresses, if given. */
+    bool writeTo (const juce::File& zipFile, juce::String& error,
+                  std::function<void (double)> progress = {}) const;
 
     /** The archive's bytes (written through a temporary file). */
     juce::MemoryBlock toMemory() const;

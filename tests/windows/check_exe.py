@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Checks a cross-built PluginSetup.exe without running it.
+
+    check_exe.py [--bits 32|64] [--payload-only] PluginSetup.exe product.zip
+
+- PE32 (32-bit, i386) or PE32+ (64-bit, AMD64) as asked, GUI subsystem;
+- imports only Windows system DLLs (no libstdc++, libgcc, winpthread, zlib, libpng, libjpeg);
+- resources: the manifest (requireAdministrator, common controls 6, DPI awareness), the version
+  resource (ProductName "PluginSetup", version 1.0.0) and an icon;
+- the payload: the table of pieces (pointer, size) points into the image, and the pieces read
+  in order reassemble byte-exactly into the product ZIP the build embedded.
+
+Prints one line per check; exits 1 when any check fails.
+"""
+
+import io
+import re
+import struct
+import sys
+import zipfile
+
+SYSTEM_DLLS = {
+    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "d2d1.dll", "dwmapi.dll",
+    "dwrite.dll", "dxgi.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
+    "ole32.dll", "oleaut32.dll", "rpcrt4.dll", "shcore.dll", "shell32.dll", "shlwapi.dll",
+    "user32.dll", "uxtheme.dll", "version.dll", "winhttp.dll", "wininet.dll", "winmm.dll",
+    "ws2_32.dll", "wsock32.dll",
+}
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+PIECE_SIZE = 1000000
+
+failures = []
+
+
+def check(ok, text):
+    print(("ok    " if ok else "FAIL  ") + text)
+    if not ok:
+        failures.append(text)
+    return ok
+
+
+class PeImage:
+    def __init__(self, data):
+        self.data = data
+        if data[:2] != b"MZ":
+            raise ValueError("no MZ header")
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise ValueError("no PE signature")
+        self.machine, sections, _, _, _, optional_size, self.characteristics = \
+            struct.unpack_from("<HHIIIHH", data, pe + 4)
+        opt = pe + 24
+        self.magic = struct.unpack_from("<H", data, opt)[0]
+        self.pe32plus = self.magic == 0x20B
+        if self.pe32plus:
+            self.image_base = struct.unpack_from("<Q", data, opt + 24)[0]
+            dirs = opt + 112
+        else:
+            self.image_base = struct.unpack_from("<I", data, opt + 28)[0]
+            dirs = opt + 96
+        self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
+        self.directories = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(16)]
+
+        self.sections = []
+        table = opt + optional_size
+        for i in range(sections):
+            name, vsize, va, rawsize, rawptr = struct.unpack_from("<8sIIII", data, table + 40 * i)
+            self.sections.append((name.rstrip(b"\0").decode(), va, max(vsize, rawsize), rawptr, rawsize))
+
+    def section_of_rva(self, rva):
+        for s in self.sections:
+            if s[1] <= rva < s[1] + s[2]:
+                return s
+        return None
+
+    def offset_of_rva(self, rva):
+        s = self.section_of_rva(rva)
+        if s is None or rva - s[1] >= s[4]:
+            return None
+        return s[3] + rva - s[1]
+
+    def rva_of_offset(self, offset):
+        for name, va, _, rawptr, rawsize in self.sections:
+            if rawptr <= offset < rawptr + rawsize:
+                return va + offset - rawptr, name
+        return None, None
+
+    def cstring(self, rva):
+        o = self.offset_of_rva(rva)
+        return self.data[o:self.data.index(b"\0", o)].decode("latin-1")
+
+    def imports(self):
+        rva, _ = self.directories[1]
+        names = []
+        while True:
+            o = self.offset_of_rva(rva)
+            _, _, _, name, first_thunk = struct.unpack_from("<IIIII", self.data, o)
+            if name == 0 and first_thunk == 0:
+                return names
+            names.append(self.cstring(name))
+            rva += 20
+
+    def resources(self):
+        """{(type, id): [bytes, ...]} for integer-identified resources (names become -1)."""
+        root, _ = self.directories[2]
+        if root == 0:
+            return {}
+        base = self.offset_of_rva(root)
+        found = {}
+
+        def entries(offset):
+            named, ids = struct.unpack_from("<HH", self.data, offset + 12)
+            for i in range(named + ids):
+                ident, target = struct.unpack_from("<II", self.data, offset + 16 + 8 * i)
+                yield (-1 if ident & 0x80000000 else ident), target
+
+        for rtype, t in entries(base):
+            if not t & 0x80000000:
+                continue
+            for rid, n in entries(base + (t & 0x7FFFFFFF)):
+                if not n & 0x80000000:
+                    continue
+                for _, leaf in entries(base + (n & 0x7FFFFFFF)):
+                    data_rva, size = struct.unpack_from("<II", self.data, base + (leaf & 0x7FFFFFFF))
+                    o = self.offset_of_rva(data_rva)
+                    found.setdefault((rtype, rid), []).append(self.data[o:o + size])
+        return found
+
+
+def check_payload(image, zip_bytes):
+    pointer_format = "<QQ" if image.pe32plus else "<II"
+    pointer_size = struct.calcsize(pointer_format)
+    count = max(1, -(-len(zip_bytes) // PIECE_SIZE))
+
+    # The pieces come from one .incbin each: find where the first one starts in the file.
+    start = image.data.find(zip_bytes[:min(len(zip_bytes), 4096)])
+    if not check(start >= 0, "the start of the product ZIP is in the image"):
+        return
+    rva, section = image.rva_of_offset(start)
+    check(section == ".rdata", "the payload lies in the read-only data section (%s)" % section)
+
+    first = struct.pack(pointer_format, image.image_base + rva, min(len(zip_bytes), PIECE_SIZE))
+    table = image.data.find(first)
+    if not check(table >= 0, "a table of pieces points at the first piece"):
+        return
+
+    pieces = []
+    for i in range(count):
+        va, size = struct.unpack_from(pointer_format, image.data, table + i * pointer_size)
+        o = image.offset_of_rva(va - image.image_base)
+        if o is None or size > PIECE_SIZE:
+            check(False, "piece %d of %d points into the image" % (i + 1, count))
+            return
+        pieces.append(image.data[o:o + size])
+
+    # The piece count follows the table (after alignment to 4 bytes).
+    after = table + count * pointer_size
+    after += (-after) % 4
+    stored_count = struct.unpack_from("<I", image.data, after)[0]
+    check(stored_count == count, "the stored piece count is %d (expected %d)" % (stored_count, count))
+
+    assembled = b"".join(pieces)
+    if check(assembled == zip_bytes, "%d pieces reassemble byte-exactly into the product ZIP (%d bytes)"
+             % (count, len(zip_bytes))):
+        names = zipfile.ZipFile(io.BytesIO(assembled)).namelist()
+        check(any(n.startswith("metaData/") for n in names), "the reassembled ZIP has a metaData/ folder")
+
+
+def main():
+    args = sys.argv[1:]
+    bits = 32
+    payload_only = False
+    while args and args[0].startswith("--"):
+        if args[0] == "--bits" and len(args) >= 2:
+            bits = int(args[1])
+            args = args[2:]
+        elif args[0] == "--payload-only":
+            payload_only = True
+            args = args[1:]
+        else:
+            print(__doc__)
+            return 2
+    if len(args) != 2:
+        print(__doc__)
+        return 2
+
+    exe_path, zip_path = args
+    with open(exe_path, "rb") as f:
+        image = PeImage(f.read())
+    with open(zip_path, "rb") as f:
+        zip_bytes = f.read()
+
+    print("%s (%d bytes)" % (exe_path, len(image.data)))
+    if bits == 32:
+        check(image.magic == 0x10B and image.machine == 0x14C, "PE32 for i386")
+    else:
+        check(image.magic == 0x20B and image.machine == 0x8664, "PE32+ for AMD64")
+    check(image.subsystem == 2, "GUI subsystem")
+    if payload_only:
+        check_payload(image, zip_bytes)
+        print("%d check(s) failed" % len(failures) if failures else "all checks passed")
+        return 1 if failures else 0
+
+    check(not image.characteristics & 0x2000, "an executable, not a DLL")
+
+    imports = image.imports()
+    foreign = [d for d in imports if d.lower() not in SYSTEM_DLLS]
+    check(not foreign, "imports only Windows system DLLs (%s)%s" % (
+        ", ".join(sorted(d.lower() for d in imports)),
+        "; not system DLLs: " + ", ".join(foreign) if foreign else ""))
+
+    resources = image.resources()
+    manifests = resources.get((RT_MANIFEST, 1), [])
+    if check(len(manifests) == 1, "one application manifest (RT_MANIFEST 1)"):
+        manifest = manifests[0].decode("utf-8")
+        check('level="requireAdministrator"' in manifest, "the manifest requests requireAdministrator")
+        check('name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' in manifest,
+              "the manifest asks for common controls 6")
+        check("<dpiAwareness" in manifest and "<dpiAware" in manifest, "the manifest declares DPI awareness")
+
+    versions = resources.get((RT_VERSION, 1), [])
+    if check(len(versions) == 1, "a version resource"):
+        text = versions[0].decode("utf-16-le", errors="replace")
+        check(re.search("ProductName\0+PluginSetup\0", text) is not None, 'its ProductName is "PluginSetup"')
+        check(re.search("ProductVersion\0+1\\.0\\.0\0", text) is not None, 'its ProductVersion is "1.0.0"')
+    check(any(t == RT_GROUP_ICON for t, _ in resources) and any(t == RT_ICON for t, _ in resources),
+          "an icon")
+
+    check_payload(image, zip_bytes)
+
+    print("%d check(s) failed" % len(failures) if failures else "all checks passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <ostream>
+
+/** The command line of pluginsetup-pack: check a product, write the ZIP and the assembler
+    source the build embeds, and optionally build the installer with it. */
+namespace PackCommand
+{
+    struct Options
+    {
+        juce::File product;             // a product folder or a .zip
+        juce::File zipOut, asmOut;      // empty: not written
+        juce::File exeBuildDir;         // --exe: build the installer here; empty: no build
+        juce::File projectDir;          // the PluginSetup sources --exe configures
+        bool allowBroken = false;
+        bool help = false;
+    };
+
+    /** Parses the arguments (relative paths against cwd); false with a message on a bad command line. */
+    bool parse (const juce::StringArray& args, const juce::File& cwd, Options& options, juce::String& error);
+
+    juce::String usage();
+
+    /** "[#####.....]  45%": a bar of the given width for a fraction 0..1. */
+    juce::String progressBar (double fraction, int width = 40);
+
+    /** The commands --exe runs, in order, each as its argument list: configure and build the
+        Linux installer, then scripts/build-windows when the project has one. */
+    juce::Array<juce::StringArray> exeBuildCommands (const Options& options, const juce::File& zip);
+
+    /** Runs the whole command. Problems and the summary go to out, failures and the progress bar to
+        err (the bar only when showProgress). Returns the process exit code: 0, 1 for a failure,
+        2 for a bad command line, 3 for a product that fails its checks. */
+    int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress);
+
+    constexpr int exitFailure = 1, exitUsage = 2, exitBrokenProduct = 3;
+
+    /** Folders whose files add up to at least this many bytes get a progress bar while they are packed. */
+    constexpr juce::int64 progressThresholdBytes = 5 * 1000 * 1000;
+}
