@@ -26,6 +26,30 @@ namespace
     {
         return f.exists() && ! f.isDirectory();
     }
+
+    /** A walk of folder for a VST3 package named name (only the first hit is tested), then for a
+        file of that name; the folder that holds what was found, logged, or none. */
+    juce::File findPackageOrFile (TargetOwner& owner, const juce::File& folder, const juce::String& name,
+                                  const char* packageLog, const char* fileLog)
+    {
+        const auto folders = search (folder, juce::File::findDirectories, name);
+
+        if (! folders.isEmpty() && isVst3Package (folders.getFirst()))
+        {
+            owner.appendLog (packageLog);
+            return folders.getFirst().getParentDirectory();
+        }
+
+        const auto files = search (folder, juce::File::findFiles, name);
+
+        if (! files.isEmpty())
+        {
+            owner.appendLog (fileLog);
+            return files.getFirst().getParentDirectory();
+        }
+
+        return {};
+    }
 }
 
 bool isVst3Package (juce::File folder)
@@ -58,40 +82,20 @@ juce::File PluginLocationInstaller::findVst3Folder (juce::String base)
             return remembered;
         }
 
-        const auto folders = search (remembered, juce::File::findDirectories, name);
+        const auto found = findPackageOrFile (*owner, remembered, name, "Package found after search in old location",
+                                              "File found after search in old location");
 
-        if (! folders.isEmpty() && isVst3Package (folders.getFirst()))
-        {
-            owner->appendLog ("Package found after search in old location");
-            return folders.getFirst().getParentDirectory();
-        }
-
-        const auto files = search (remembered, juce::File::findFiles, name);
-
-        if (! files.isEmpty())
-        {
-            owner->appendLog ("File found after search in old location");
-            return files.getFirst().getParentDirectory();
-        }
+        if (found != juce::File())
+            return found;
     }
 
     if (vst3.isDirectory())
     {
-        const auto folders = search (vst3, juce::File::findDirectories, name);
+        const auto found = findPackageOrFile (*owner, vst3, name, "Package found after search in preferred location",
+                                              "Binary found after search in preferred location");
 
-        if (! folders.isEmpty() && isVst3Package (folders.getFirst()))
-        {
-            owner->appendLog ("Package found after search in preferred location");
-            return folders.getFirst().getParentDirectory();
-        }
-
-        const auto files = search (vst3, juce::File::findFiles, name);
-
-        if (! files.isEmpty())
-        {
-            owner->appendLog ("Binary found after search in preferred location");
-            return files.getFirst().getParentDirectory();
-        }
+        if (found != juce::File())
+            return found;
     }
 
     if (rememberedUsable)
