@@ -1,6 +1,33 @@
 #include "app/PluginSetupApplication.h"
 #include "wizard/MainContentComponent.h"
 
+#if JUCE_WINDOWS
+namespace
+{
+    /** JUCE's Windows windows turn their pending repaints into paint messages on the display's
+        vertical blank. Where no vertical-blank signal arrives (remote desktops, some virtual
+        machines, Wine) a window would never repaint after its first paint, so this timer also
+        flushes the pending repaints of every window, about as often as a slow display refreshes.
+        Where the signal works it mostly finds nothing to do. */
+    class PendingRepaintFlusher : public juce::Timer
+    {
+    public:
+        PendingRepaintFlusher()             { startTimer (30); }
+        ~PendingRepaintFlusher() override   { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            // A paint can run messages that close a window, so the count is read every time.
+            for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+                if (auto* peer = juce::ComponentPeer::getPeer (i))
+                    peer->performAnyPendingRepaintsNow();
+        }
+    };
+}
+#endif
+
+//==============================================================================
 PluginSetupApplication::PluginSetupApplication() = default;
 
 PluginSetupApplication::~PluginSetupApplication()
@@ -11,6 +38,11 @@ PluginSetupApplication::~PluginSetupApplication()
 void PluginSetupApplication::initialise (const juce::String& commandLine)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+   #if JUCE_WINDOWS
+    // Running before the wizard starts up: start-up failures show message boxes too.
+    repaintFlusher = std::make_unique<PendingRepaintFlusher>();
+   #endif
 
     // The wizard's whole start-up runs inside its constructor, before the window is shown.
     auto window = std::make_unique<MainWindow> (getApplicationName(),
@@ -23,6 +55,9 @@ void PluginSetupApplication::initialise (const juce::String& commandLine)
 
 void PluginSetupApplication::shutdown()
 {
+   #if JUCE_WINDOWS
+    repaintFlusher = nullptr;
+   #endif
     mainWindow = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -34,4 +34,8 @@ public:
 private:
     MyLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
+
+   #if JUCE_WINDOWS
+    std::unique_ptr<juce::Timer> repaintFlusher;
+   #endif
 };
