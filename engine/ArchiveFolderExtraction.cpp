@@ -42,7 +42,7 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
 
         const auto target = folder.getChildFile (rel);
 
-        if (escapesFolder (rel) || ! target.isAChildOf (folder)
+        if (escapesFolder (rel) || ! liesInside (target, folder)
             || liesBeyondLink (folder, target, ! entry->isSymbolicLink))
             return juce::Result::fail ("Refused to write outside the installation folder: " + name);
 

@@ -20,14 +20,53 @@ void showInternalError (juce::int64 errorNumber)
                                           "Please contact support: Error Number: " + juce::String (errorNumber), {});
 }
 
+bool liesInside (const juce::File& file, const juce::File& folder)
+{
+    // Not juce::File::isAChildOf: it recurses once per component of the path, and an archive
+    // name of thousands of components would take minutes and a stack as deep.
+    auto prefix = folder.getFullPathName();
+
+    if (! prefix.endsWithChar (juce::File::getSeparatorChar()))
+        prefix << juce::File::getSeparatorChar();
+
+    const auto path = file.getFullPathName();
+
+    if (path.length() <= prefix.length())
+        return false;
+
+    return juce::File::areFileNamesCaseSensitive() ? path.startsWith (prefix) : path.startsWithIgnoreCase (prefix);
+}
+
 bool liesBeyondLink (const juce::File& root, const juce::File& file, bool includeFile)
 {
-    for (auto f = includeFile ? file : file.getParentDirectory();
-         f != root && f.isAChildOf (root);
-         f = f.getParentDirectory())
+    if (! liesInside (file, root))
+        return false;
+
+    // Down from root, one component at a time: a level that is a link leads out of root's tree,
+    // and below a level that does not exist there is nothing at all. (Walking up from file with
+    // getParentDirectory costs the whole path at every level of a name of thousands of them.)
+    auto rootPath = root.getFullPathName();
+
+    if (! rootPath.endsWithChar (juce::File::getSeparatorChar()))
+        rootPath << juce::File::getSeparatorChar();
+
+    juce::StringArray components;
+    components.addTokens (file.getFullPathName().substring (rootPath.length()),
+                          juce::String::charToString (juce::File::getSeparatorChar()), {});
+    components.removeEmptyStrings();
+
+    const int levels = includeFile ? components.size() : components.size() - 1;
+    auto f = root;
+
+    for (int i = 0; i < levels; ++i)
     {
+        f = f.getChildFile (components[i]);
+
         if (f.isSymbolicLink())
             return true;
+
+        if (! f.exists())
+            return false;
     }
 
     return false;
@@ -48,13 +87,24 @@ void clearReadOnlyBelow (const juce::File& item)
 
 bool replaceFileWithData (const juce::File& file, const juce::MemoryBlock& data)
 {
-    if (data.getSize() > 0)
-        return file.replaceWithData (data.getData(), data.getSize());
-
-    // The library's replaceWithData only deletes the file when there is nothing to write.
+    // Not juce::File::replaceWithData: it ignores a failed write of its temporary file, so on a
+    // full disk a short file would replace the whole one. (It also deletes the file when there
+    // is nothing to write.)
     if (file.isDirectory() || ! file.getParentDirectory().isDirectory())
         return false;
 
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    return temp.getFile().create().wasOk() && temp.overwriteTargetFileWithTemporary();
+
+    {
+        // Unbuffered, so that a short write is reported by the write itself.
+        juce::FileOutputStream out (temp.getFile(), 0);
+
+        if (! out.openedOk())
+            return false;
+
+        if (data.getSize() > 0 && ! out.write (data.getData(), data.getSize()))
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
 }

@@ -15,6 +15,9 @@ void showInternalError (juce::int64 errorNumber, const juce::String& detail);
 /** The "Internal Error" box with only the number (no line break after it). */
 void showInternalError (juce::int64 errorNumber);
 
+/** True when file lies below folder (by their full paths, which must be normalised). */
+bool liesInside (const juce::File& file, const juce::File& folder);
+
 /** True when a folder between root (exclusive) and file (exclusive) is a symbolic link, or file
     itself is one when includeFile is set: such a path leads out of root's own tree. */
 bool liesBeyondLink (const juce::File& root, const juce::File& file, bool includeFile);
