@@ -198,7 +198,27 @@ void PayloadArchive::assemble (const PayloadPieces& pieces)
     auto* input = new juce::MemoryInputStream (payloadStream.getData(), payloadStream.getDataSize(), false);
     archive = std::make_unique<juce::ZipFile> (input, true);
 
+    // JUCE keeps entry names as it finds them, and its UTF-8 walk runs past the end of a name
+    // whose last character is cut short. Such a directory is damaged: open it as empty, and
+    // the start-up checks report the missing product data as for any broken archive.
+    if (! hasValidEntryNames())
+        archive = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (nullptr, 0, false), true);
+
     readChecksums();
+}
+
+bool PayloadArchive::hasValidEntryNames() const
+{
+    for (int i = 0; i < archive->getNumEntries(); ++i)
+    {
+        const auto& name = archive->getEntry (i)->filename;
+        const auto* bytes = name.toRawUTF8();
+
+        if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
+            return false;
+    }
+
+    return true;
 }
 
 void PayloadArchive::readChecksums()

@@ -55,6 +55,7 @@ public:
 
 private:
     void readChecksums();
+    bool hasValidEntryNames() const;
 
     struct Checksum
     {

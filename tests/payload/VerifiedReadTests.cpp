@@ -93,3 +93,29 @@ TEST (VerifiedRead, ShortenedRecordIsCaught)
     juce::MemoryBlock read;
     EXPECT_EQ (archive.readVerifiedEntry (archive.indexOfEntry ("stored.bin"), read), PayloadArchive::ReadResult::damaged);
 }
+
+TEST (VerifiedRead, NameCutShortInTheMiddleOfACharacterMakesTheArchiveEmpty)
+{
+    auto bytes = sample().toMemory();
+    auto* data = static_cast<juce::uint8*> (bytes.getData());
+    bool patched = false;
+
+    for (size_t pos = 0; pos + 46 + 10 <= bytes.getSize(); ++pos)
+    {
+        if (juce::ByteOrder::littleEndianInt (data + pos) == 0x02014b50
+             && std::memcmp (data + pos + 46, "stored.bin", 10) == 0)
+        {
+            data[pos + 46 + 9] = 0xf0;          // the lead byte of a four-byte character, and nothing after it
+            patched = true;
+        }
+    }
+
+    ASSERT_TRUE (patched);
+    TestPayload payload (bytes);
+    PayloadArchive archive;
+    archive.assemble (payload.pieces());
+
+    EXPECT_EQ (archive.getNumEntries(), 0);
+    EXPECT_EQ (archive.readEntryAsText ("deflated.bin"), "");
+    EXPECT_FALSE (archive.hasEntryStartingWith ("stored"));
+}
