@@ -62,6 +62,10 @@ struct FaultCase
     std::function<void (const juce::File& destination, const PayloadArchive&)> verify;
 };
 
+// Cases print as their names (in test listings too).
+inline void PrintTo (const FaultCase& c, std::ostream* os)   { *os << c.name; }
+
+
 void expectPluginFromArchive (const juce::File& dest, const PayloadArchive& archive)
 {
     EXPECT_EQ (fileData (dest.getChildFile ("Oskel.dll")), entryData (archive, "VST 64bit/Oskel.dll"));

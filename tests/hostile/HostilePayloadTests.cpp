@@ -225,6 +225,10 @@ struct HostileCase
     juce::StringArray expectedFiles;        // below program files afterwards, "=text" for the content
 };
 
+// Cases print as their names (in test listings too).
+inline void PrintTo (const HostileCase& c, std::ostream* os)   { *os << c.name; }
+
+
 const juce::StringArray installerTitles {
     "Something went wrong", "Internal Error", "An error has occurred", "Error",
     "Please confirm the installation settings:", "Installation has finished!", "Installation canceled!",
