@@ -95,12 +95,7 @@ namespace
        #endif
     }
 
-    /** Where an entry's data lies in the archive, from its central-directory record. */
-    struct StoredEntry
-    {
-        int method;
-        juce::int64 compressedSize, uncompressedSize, localHeader;
-    };
+    using StoredEntry = PayloadArchive::Record;
 
     /** The central directory's records, walked as juce::ZipFile walks them, so that index i is
         the record of its entry i. */
@@ -124,7 +119,7 @@ namespace
             if (pos + 46 + nameLength > size)
                 break;
 
-            entries.push_back ({ read16 (record + 10), (juce::int64) read32 (record + 20),
+            entries.push_back ({ read16 (record + 10), read32 (record + 16), (juce::int64) read32 (record + 20),
                                  (juce::int64) read32 (record + 24), (juce::int64) read32 (record + 42) });
             pos += 46 + nameLength + read16 (record + 30) + read16 (record + 32);
         }
@@ -204,7 +199,7 @@ void PayloadArchive::assemble (const PayloadPieces& pieces)
     if (! hasValidEntryNames())
         archive = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (nullptr, 0, false), true);
 
-    readChecksums();
+    readRecords();
 }
 
 bool PayloadArchive::hasValidEntryNames() const
@@ -221,35 +216,9 @@ bool PayloadArchive::hasValidEntryNames() const
     return true;
 }
 
-void PayloadArchive::readChecksums()
+void PayloadArchive::readRecords()
 {
-    checksums.clear();
-
-    const auto* data = static_cast<const juce::uint8*> (payloadStream.getData());
-    const auto size = payloadStream.getDataSize();
-    int numEntries = 0;
-    const auto start = findCentralDirectory (data, size, numEntries);
-
-    if (start < 0 || (size_t) start >= size)
-        return;
-
-    // The same walk as juce::ZipFile's, record by record.
-    size_t pos = (size_t) start;
-
-    for (int i = 0; i < numEntries && (int) checksums.size() < getNumEntries(); ++i)
-    {
-        if (pos + 46 > size)
-            break;
-
-        const auto* record = data + pos;
-        const size_t nameLength = read16 (record + 28);
-
-        if (pos + 46 + nameLength > size)
-            break;
-
-        checksums.push_back ({ read32 (record + 16), (juce::int64) read32 (record + 24) });
-        pos += 46 + nameLength + read16 (record + 30) + read16 (record + 32);
-    }
+    records = readStoredEntries (static_cast<const juce::uint8*> (payloadStream.getData()), payloadStream.getDataSize());
 }
 
 int PayloadArchive::indexOfEntry (const juce::String& name) const
@@ -269,10 +238,10 @@ PayloadArchive::ReadResult PayloadArchive::readVerifiedEntry (int index, juce::M
     if (stream == nullptr)
         return ReadResult::cannotOpen;
 
-    if ((size_t) index >= checksums.size())
+    if ((size_t) index >= records.size())
         return ReadResult::damaged;
 
-    const auto& expected = checksums[(size_t) index];
+    const auto& expected = records[(size_t) index];
 
     // A record that is not the one juce read the entry from (a damaged end of the archive can
     // lead the two searches for the directory apart) checks nothing.
@@ -368,7 +337,6 @@ juce::int64 PayloadArchive::getEntryBytesUnder (const juce::String& prefix) cons
 {
     constexpr int sizingBufferSize = 256 * 1024;
     juce::HeapBlock<unsigned char> buffer;
-    std::vector<StoredEntry> stored;
     juce::int64 total = 0;
 
     for (int i = 0; i < getNumEntries(); ++i)
@@ -386,15 +354,12 @@ juce::int64 PayloadArchive::getEntryBytesUnder (const juce::String& prefix) cons
             continue;
 
         if (buffer == nullptr)
-        {
             buffer.malloc (sizingBufferSize);
-            stored = readStoredEntries (static_cast<const juce::uint8*> (payloadStream.getData()), payloadStream.getDataSize());
-        }
 
-        if ((size_t) index < stored.size() && stored[(size_t) index].uncompressedSize == getEntry (index)->uncompressedSize)
+        if ((size_t) index < records.size() && records[(size_t) index].uncompressedSize == getEntry (index)->uncompressedSize)
         {
             const auto n = countEntryBytes (static_cast<const juce::uint8*> (payloadStream.getData()), payloadStream.getDataSize(),
-                                            stored[(size_t) index], buffer, sizingBufferSize);
+                                            records[(size_t) index], buffer, sizingBufferSize);
 
             if (n >= 0)
             {

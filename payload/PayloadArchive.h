@@ -50,22 +50,26 @@ public:
         directory records for it: a damaged payload must never be written as if it were whole. */
     ReadResult readVerifiedEntry (int index, juce::MemoryBlock& data) const;
 
+    /** An entry's central-directory record: how and where its data is stored, and what it
+        must decompress to. */
+    struct Record
+    {
+        int method;
+        juce::uint32 crc;
+        juce::int64 compressedSize, uncompressedSize, localHeader;
+    };
+
     const void* getData() const noexcept        { return payloadStream.getData(); }
     size_t getDataSize() const noexcept         { return payloadStream.getDataSize(); }
 
 private:
-    void readChecksums();
+    void readRecords();
     bool hasValidEntryNames() const;
 
-    struct Checksum
-    {
-        juce::uint32 crc;
-        juce::int64 uncompressedSize;
-    };
 
     juce::MemoryOutputStream payloadStream { 0 };
     std::unique_ptr<juce::ZipFile> archive;
-    std::vector<Checksum> checksums;     // per entry, in the order of the archive's entries
+    std::vector<Record> records;     // per entry, in the order of the archive's entries
 
     JUCE_DECLARE_NON_COPYABLE (PayloadArchive)
 };
