@@ -51,11 +51,7 @@ done
 echo "my own impulse" > "/opt/Wendral/Oskel/Library.Oskel/My Room.wav" || fail "library missing"
 
 # Second run: remembered folders, uninstall enabled.
-"$exe" & pid=$!
-w=$(wait_window PluginSetup) || fail "no main window (second run)"
-sleep 1
-click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # I Agree
-sleep 3
+start_and_agree "$exe" || fail "no main window (second run)"
 click_at "$w" 745 90                                               # Uninstall (700, 80, 90, 20)
 wait_window "Uninstalling: " > /dev/null || fail "no uninstall confirmation"
 answer_box "Uninstalling: " || fail "uninstall not confirmed"

@@ -47,3 +47,12 @@ screenshot() {
 # The wizard's client area: "I Agree" and "Install Now!" share (405, 510, 385, 80).
 WIZARD_MAIN_BUTTON_X=597
 WIZARD_MAIN_BUTTON_Y=550
+
+# Starts the installer $1, waits for its window and presses "I Agree"; sets pid and w.
+start_and_agree() {
+    "$1" & pid=$!
+    w=$(wait_window PluginSetup) || return 1
+    sleep 1
+    click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y       # I Agree
+    sleep 3
+}

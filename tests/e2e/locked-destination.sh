@@ -11,11 +11,7 @@ locked=/usr/VSTPlugins/Wendral
 mkdir -p "$locked"
 mount --bind "$locked" "$locked" && mount -o remount,ro,bind "$locked" || { echo "cannot make $locked read-only"; exit 77; }
 
-"$1" & pid=$!
-w=$(wait_window PluginSetup) || fail "no main window"
-sleep 1
-click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # I Agree
-sleep 3
+start_and_agree "$1" || fail "no main window"
 click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # Install Now!
 answer_box "Please confirm the installation settings:" || fail "no summary"
 wait_window "An error has occurred" > /dev/null || fail "no retry prompt"

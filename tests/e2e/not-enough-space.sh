@@ -11,11 +11,7 @@ small=/usr/VSTPlugins
 mkdir -p "$small"
 mount -t tmpfs -o size=4m small "$small" || { echo "cannot mount a tmpfs"; exit 77; }
 
-"$1" & pid=$!
-w=$(wait_window PluginSetup) || fail "no main window"
-sleep 1
-click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # I Agree
-sleep 3
+start_and_agree "$1" || fail "no main window"
 click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # Install Now!
 wait_window "Not Enough Space!" > /dev/null || fail "no refusal"
 sleep 0.5
