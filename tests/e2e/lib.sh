@@ -13,8 +13,8 @@ wait_window() {
 }
 
 wait_gone() {
-    local title="$1"
-    for _ in $(seq 300); do
+    local title="$1" tries="${2:-300}"
+    for _ in $(seq "$tries"); do
         xdotool search --onlyvisible --name "^${title}\$" > /dev/null 2>&1 || return 0
         sleep 0.1
     done
@@ -29,13 +29,18 @@ click_at() {
 }
 
 # Presses a key in the message box titled $1 (the box's default button for Return).
+# A key can reach the box before it has the keyboard focus on a busy machine: the box is given
+# the focus and the key pressed again until it closes.
 answer_box() {
     local w
     w=$(wait_window "$1") || return 1
-    sleep 0.4
-    xdotool windowactivate --sync "$w" > /dev/null 2>&1 || true
-    xdotool key --window "$w" "${2:-Return}"
-    wait_gone "$1"
+    for _ in 1 2 3 4; do
+        sleep 0.4
+        xdotool windowactivate --sync "$w" > /dev/null 2>&1 || true
+        xdotool key --window "$w" "${2:-Return}"
+        wait_gone "$1" 50 && return 0
+    done
+    return 1
 }
 
 screenshot() {
