@@ -31,8 +31,9 @@ ensure_packages() {
 
     echo "Installing ${missing[*]} ..."
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
+    # Another script may be installing at the same moment: wait for its lock instead of failing.
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
 }
 
 # Configures (once) and builds the given targets in $BUILD_DIR.

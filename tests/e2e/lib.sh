@@ -8,7 +8,10 @@ wait_window() {
         [ -n "$w" ] && { echo "$w"; return 0; }
         sleep 0.1
     done
-    echo "no window titled '$title'" >&2
+    echo "no window titled '$title'; visible windows:" >&2
+    xdotool search --onlyvisible --name . 2>/dev/null | while read -r id; do
+        echo "  $id '$(xdotool getwindowname "$id" 2>/dev/null)'" >&2
+    done
     return 1
 }
 
