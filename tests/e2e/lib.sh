@@ -32,15 +32,24 @@ click_at() {
 }
 
 # Presses a key in the message box titled $1 (the box's default button for Return).
-# A key can reach the box before it has the keyboard focus on a busy machine: the box is given
-# the focus and the key pressed again until it closes.
+# The key is typed as a keyboard would (XTEST) into the box, which is given the input focus
+# first: a key sent to the box alone loses its release when the box closes on the press, and
+# JUCE then takes the key for still held down, so the next box's button for that key fires.
+# A key can reach the box before it is ready on a busy machine: it is pressed again until the
+# box closes. Wine's virtual desktop takes keys only as events sent to the box's own window
+# (KEYS_TO_WINDOW=1, set by the Windows scenario).
 answer_box() {
     local w
     w=$(wait_window "$1") || return 1
     for _ in 1 2 3 4; do
         sleep 0.4
-        xdotool windowactivate --sync "$w" > /dev/null 2>&1 || true
-        xdotool key --window "$w" "${2:-Return}"
+        if [ -n "${KEYS_TO_WINDOW:-}" ]; then
+            xdotool windowactivate --sync "$w" > /dev/null 2>&1 || true
+            xdotool key --window "$w" "${2:-Return}"
+        else
+            timeout 3 xdotool windowfocus --sync "$w" > /dev/null 2>&1 || true
+            xdotool key "${2:-Return}"
+        fi
         wait_gone "$1" 50 && return 0
     done
     return 1

@@ -16,6 +16,7 @@
 # Usage: install-uninstall.sh PLUGINSETUP_EXE DEMO_PRODUCT_FOLDER [SCREENSHOT_FOLDER]
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
+KEYS_TO_WINDOW=1
 source "$here/../e2e/lib.sh"
 exe="$1"
 product="$2"
