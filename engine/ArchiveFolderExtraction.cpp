@@ -1,6 +1,6 @@
 #include "engine/ArchiveFolderExtraction.h"
 #include "engine/FileOperations.h"
-#include "platform/Platform.h"
+#include "platform/FileSystem.h"
 
 namespace
 {
@@ -17,8 +17,12 @@ namespace
     }
 }
 
-juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::String& prefix, const juce::File& folder)
+juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::String& prefix, const juce::File& folder,
+                                   const juce::File& shownAs)
 {
+    auto& fs = FileSystem::getCurrent();
+    const auto& named = shownAs == juce::File() ? folder : shownAs;
+
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
         const auto* entry = archive.getEntry (i);
@@ -41,6 +45,7 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
             rel = rel.substring (1);
 
         const auto target = folder.getChildFile (rel);
+        const auto shown = named == folder ? target.getFullPathName() : named.getChildFile (rel).getFullPathName();
 
         if (escapesFolder (rel) || ! liesInside (target, folder)
             || liesBeyondLink (folder, target, ! entry->isSymbolicLink))
@@ -48,10 +53,10 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
 
         if (isFolderEntry)
         {
-            const auto created = target.createDirectory();
+            const auto created = fs.createDirectory (target);
 
             if (created.failed())
-                return juce::Result::fail (target.getFullPathName() + "\n" + created.getErrorMessage());
+                return juce::Result::fail (shown + "\n" + created.getErrorMessage());
 
             continue;
         }
@@ -68,19 +73,20 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
         }
 
         if (read == PayloadArchive::ReadResult::damaged)
-            return juce::Result::fail ("Could not create:\n" + target.getFullPathName());
+            return juce::Result::fail ("Could not create:\n" + shown);
 
         if (entry->isSymbolicLink)
         {
             const auto linkText = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
-            const auto resolved = target.getParentDirectory().getChildFile (linkText);
+            // Resolved where the link will finally lie, not in a staging folder that goes away.
+            const auto resolved = named.getChildFile (rel).getParentDirectory().getChildFile (linkText);
 
-            if (! NativeSystem::createSymbolicLink (target, resolved.getFullPathName()))
-                return juce::Result::fail ("Failed to create symbolic link: " + target.getFullPathName());
+            if (! fs.createSymbolicLink (target, resolved.getFullPathName()))
+                return juce::Result::fail ("Failed to create symbolic link: " + shown);
         }
         else if (! replaceFileWithData (target, data))
         {
-            return juce::Result::fail ("Could not create:\n" + target.getFullPathName());
+            return juce::Result::fail ("Could not create:\n" + shown);
         }
     }
 

@@ -1,5 +1,9 @@
 #include "engine/FileOperations.h"
+#include "engine/Staging.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
+
+const juce::String closeApplications ("Please close all running applications. ");
 
 int showRetryPrompt (const juce::String& message)
 {
@@ -18,6 +22,16 @@ void showInternalError (juce::int64 errorNumber)
 {
     Dialogs::getCurrent().showMessageBox (juce::MessageBoxIconType::InfoIcon, "Internal Error",
                                           "Please contact support: Error Number: " + juce::String (errorNumber), {});
+}
+
+PromptedResult createFolderAsking (const juce::File& folder, const juce::File& shownAs)
+{
+    juce::Result result = juce::Result::ok();
+    const auto& named = shownAs == juce::File() ? folder : shownAs;
+
+    return retryUntilDone ([&] { result = FileSystem::getCurrent().createDirectory (folder); return result.wasOk(); },
+                           [&] { return closeApplications + "Could not create the directory:\n"
+                                          + named.getFullPathName() + "\n" + result.getErrorMessage(); });
 }
 
 bool liesInside (const juce::File& file, const juce::File& folder)
@@ -76,35 +90,40 @@ void clearReadOnlyBelow (const juce::File& item)
 {
     // juce::File::setReadOnly (false, true) would follow links into other trees (and round a
     // link that points back at its own folder without end).
-    if (item.isDirectory())
+    if (item.isDirectory() && ! item.isSymbolicLink())
         for (const auto& child : item.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
                                                       juce::File::FollowSymlinks::no))
             if (! child.isSymbolicLink())
                 clearReadOnlyBelow (child);
 
-    item.setReadOnly (false, false);
+    if (item.exists() && ! item.isSymbolicLink())
+        FileSystem::getCurrent().setReadOnly (item, false);
+}
+
+bool deleteEntry (const juce::File& item)
+{
+    auto& fs = FileSystem::getCurrent();
+
+    if (item.isDirectory() && ! item.isSymbolicLink())
+    {
+        clearReadOnlyBelow (item);
+        return fs.deleteRecursively (item);
+    }
+
+    return fs.deleteFile (item);
 }
 
 bool replaceFileWithData (const juce::File& file, const juce::MemoryBlock& data)
 {
-    // Not juce::File::replaceWithData: it ignores a failed write of its temporary file, so on a
-    // full disk a short file would replace the whole one. (It also deletes the file when there
-    // is nothing to write.)
     if (file.isDirectory() || ! file.getParentDirectory().isDirectory())
         return false;
 
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    auto& fs = FileSystem::getCurrent();
+    const auto temp = Staging::newEntryBeside (file);
 
-    {
-        // Unbuffered, so that a short write is reported by the write itself.
-        juce::FileOutputStream out (temp.getFile(), 0);
+    if (fs.writeFile (temp, data.getData(), data.getSize()) && fs.move (temp, file))
+        return true;
 
-        if (! out.openedOk())
-            return false;
-
-        if (data.getSize() > 0 && ! out.write (data.getData(), data.getSize()))
-            return false;
-    }
-
-    return temp.overwriteTargetFileWithTemporary();
+    fs.deleteFile (temp);
+    return false;
 }

@@ -15,6 +15,35 @@ void showInternalError (juce::int64 errorNumber, const juce::String& detail);
 /** The "Internal Error" box with only the number (no line break after it). */
 void showInternalError (juce::int64 errorNumber);
 
+/** The start of every retry prompt's message. */
+extern const juce::String closeApplications;
+
+/** What became of a step that the user may retry. */
+enum class PromptedResult { done, ignored, cancelled };
+
+/** Repeats step until it succeeds or the user stops asking for "Retry"; message() is
+    evaluated afresh for every prompt. */
+template <typename Step, typename Message>
+PromptedResult retryUntilDone (Step&& step, Message&& message)
+{
+    for (;;)
+    {
+        if (step())
+            return PromptedResult::done;
+
+        switch (showRetryPrompt (message()))
+        {
+            case 1:  continue;
+            case 2:  return PromptedResult::ignored;
+            default: return PromptedResult::cancelled;
+        }
+    }
+}
+
+/** Creates folder and its parents, asking on failure with the directory message naming
+    shownAs (folder itself when not given). */
+PromptedResult createFolderAsking (const juce::File& folder, const juce::File& shownAs = {});
+
 /** True when file lies below folder (by their full paths, which must be normalised). */
 bool liesInside (const juce::File& file, const juce::File& folder);
 
@@ -26,7 +55,12 @@ bool liesBeyondLink (const juce::File& root, const juce::File& file, bool includ
     are not followed: what they point at is not part of the item. */
 void clearReadOnlyBelow (const juce::File& item);
 
+/** Deletes what is at item, a folder with everything in it, after clearing its read-only
+    attributes; links are removed, never followed. True when nothing is left there. */
+bool deleteEntry (const juce::File& item);
+
 /** Writes data as the whole content of file, through a hidden temporary file in the same folder
-    that then replaces it. Unlike juce::File::replaceWithData, empty data gives an empty file
-    rather than none. The folder must exist. */
+    that then replaces it in one step. Unlike juce::File::replaceWithData, a failed write never
+    leaves a short file, and empty data gives an empty file rather than none. The folder must
+    exist. */
 bool replaceFileWithData (const juce::File& file, const juce::MemoryBlock& data);

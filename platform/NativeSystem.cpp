@@ -3,6 +3,12 @@
 
 #if JUCE_WINDOWS
  #include <windows.h>
+#else
+ #include <cerrno>
+ #include <cstdio>
+ #include <fcntl.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
 #endif
 
 namespace NativeSystem
@@ -56,6 +62,30 @@ bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetP
                                 targetPath.toWideCharPointer(), flags) != 0;
    #else
     return juce::File::createSymbolicLink (linkFile, targetPath, true);
+   #endif
+}
+
+bool moveReplacing (const juce::File& from, const juce::File& to)
+{
+    if (to.isDirectory())
+        return false;
+
+   #if JUCE_WINDOWS
+    return MoveFileExW (from.getFullPathName().toWideCharPointer(), to.getFullPathName().toWideCharPointer(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+   #else
+    return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+   #endif
+}
+
+bool exchange ([[maybe_unused]] const juce::File& a, [[maybe_unused]] const juce::File& b)
+{
+   #if JUCE_LINUX && defined (SYS_renameat2)
+    constexpr unsigned int renameExchange = 2;      // RENAME_EXCHANGE, not in every libc's headers
+    return ::syscall (SYS_renameat2, AT_FDCWD, a.getFullPathName().toRawUTF8(),
+                      AT_FDCWD, b.getFullPathName().toRawUTF8(), renameExchange) == 0;
+   #else
+    return false;
    #endif
 }
 

@@ -69,4 +69,13 @@ namespace NativeSystem
     /** Creates a symbolic link at linkFile pointing to target; an existing link is replaced,
         anything else at linkFile makes the call fail. */
     bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath);
+
+    /** Renames from to to; a file at to is replaced in the same step (Windows: MoveFileExW with
+        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) and kept when the move fails. A folder
+        at to is never replaced. */
+    bool moveReplacing (const juce::File& from, const juce::File& to);
+
+    /** Swaps two existing entries atomically where the system can (Linux: RENAME_EXCHANGE);
+        false, with nothing changed, where it cannot. */
+    bool exchange (const juce::File& a, const juce::File& b);
 }

@@ -1,5 +1,6 @@
 #include "targets/PluginLocationInstaller.h"
 #include "targets/SearchFileThread.h"
+#include "engine/Engine.h"
 #include "payload/PayloadArchive.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
@@ -84,7 +85,8 @@ bool PluginLocationInstaller::isTargetEnabled() const
 
 juce::File PluginLocationInstaller::getInstallFile()
 {
-    return getDestinationFolder().getChildFile (getItemName());
+    const auto dest = getDestinationFolder();
+    return dest == juce::File() ? juce::File() : dest.getChildFile (getItemName());
 }
 
 void PluginLocationInstaller::markFinished()
@@ -204,4 +206,49 @@ juce::int64 PluginLocationInstaller::getRequiredBytes()
 
     juce::MemoryBlock data;
     return (juce::int64) stream->readIntoMemoryBlock (data);
+}
+
+//==============================================================================
+TargetWork PluginLocationInstaller::describe()
+{
+    TargetWork work;
+    work.displayName = getDisplayName();
+    work.itemName = getItemName();
+    work.archivePath = getArchivePath();
+    work.filePattern = getFilePattern();
+    work.folderItem = isFolderItem();
+    work.ticked = isTargetEnabled();
+    work.is64Bit = is64Bit();
+    work.destinationFolder = getDestinationFolder();
+    work.installLocationKey = getInstallLocationKey();
+    work.legacyInstallLocationKey = getLegacyInstallLocationKey();
+    return work;
+}
+
+bool PluginLocationInstaller::removeInstalledItem()
+{
+    auto context = SearchWindowFileSearch::makeContext (*owner);
+    return Engine::removeInstalledItem (describe(), context);
+}
+
+bool PluginLocationInstaller::installTarget()
+{
+    auto context = SearchWindowFileSearch::makeContext (*owner);
+    const auto outcome = Engine::installTarget (describe(), context);
+    applyOutcome (outcome);
+    return passGoesOn (outcome);
+}
+
+bool PluginLocationInstaller::uninstallTarget()
+{
+    auto context = SearchWindowFileSearch::makeContext (*owner);
+    const auto outcome = Engine::uninstallTarget (describe(), context);
+    applyOutcome (outcome);
+    return passGoesOn (outcome);
+}
+
+void PluginLocationInstaller::applyOutcome (StepOutcome outcome)
+{
+    if (outcome == StepOutcome::finished)
+        markFinished();
 }

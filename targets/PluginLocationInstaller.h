@@ -2,13 +2,15 @@
 
 #include "targets/TargetOwner.h"
 #include "targets/InstallPlan.h"
+#include "engine/TargetWork.h"
 
 /** One installable part of the product (a plug-in in one format and bitness, or the content
     library): the tile the user ticks and points at a folder, and the model the plan and the
     installation engine ask for names, archive paths, destinations and file patterns.
 
-    The six concrete kinds are in TargetKinds.h. The engine's operations on a target
-    (removeInstalledItem, installTarget, uninstallTarget) are implemented in engine/.
+    The six concrete kinds are in TargetKinds.h. The row's engine operations (removeInstalledItem,
+    installTarget, uninstallTarget) describe the row to the engine (engine/Engine.h) and mark the
+    row from what it reports.
 */
 class PluginLocationInstaller : public juce::Component
 {
@@ -53,7 +55,8 @@ public:
     juce::int64 getRequiredBytes();
 
     //==============================================================================
-    // Installation engine (engine/TargetOperations.cpp)
+    /** This row's work as the engine takes it: names, paths, the chosen folder, the toggle. */
+    TargetWork describe();
 
     /** Removes what an earlier installation of this target left; false means stop the pass. */
     bool removeInstalledItem();
@@ -64,11 +67,9 @@ public:
     /** Removes this target; false means stop the pass. */
     bool uninstallTarget();
 
-private:
-    /** Remembers the destination under both settings keys and marks the row finished. */
-    bool rememberAndFinish();
+    /** Shows what the engine reported for this row's step. */
+    void applyOutcome (StepOutcome outcome);
 
-public:
     //==============================================================================
     const juce::String& getRememberedLocation() const noexcept   { return rememberedLocation; }
     const juce::String& getStatusText() const noexcept           { return statusText; }

@@ -1,4 +1,6 @@
 #include "targets/SearchFileThread.h"
+#include "targets/TargetOwner.h"
+#include "engine/FolderWalk.h"
 
 SearchFileThread::SearchFileThread (const juce::File& f, juce::Array<juce::File>* r,
                                     int what, bool rec, const juce::String& pattern)
@@ -7,7 +9,7 @@ SearchFileThread::SearchFileThread (const juce::File& f, juce::Array<juce::File>
       results (r),
       whatToLookFor (what),
       recursive (rec),
-      patterns (splitPatterns (pattern))
+      patterns (FolderWalk::splitPatterns (pattern))
 {
     // The library gives a lone button the escape key; a stray key press must not cut the walk short.
     for (auto* child : getAlertWindow()->getChildren())
@@ -22,39 +24,13 @@ juce::String SearchFileThread::getTitleFor (const juce::String& pattern)
     return "Search for previously installed " + pattern + ", please wait";
 }
 
-juce::StringArray SearchFileThread::splitPatterns (const juce::String& pattern)
-{
-    juce::StringArray tokens;
-    tokens.addTokens (pattern, ";,", "\"'");
-    tokens.trim();
-    tokens.removeEmptyStrings();
-    return tokens;
-}
-
 void SearchFileThread::run()
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*", whatToLookFor))
+    FolderWalk::walk (folder, whatToLookFor, recursive, patterns, *results, [this] (int visited)
     {
-        setStatusMessage (juce::String (entriesVisited));
-
-        const auto file = entry.getFile();
-        const auto path = file.getFullPathName();
-        const auto name = path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
-
-        for (auto& p : patterns)
-        {
-            if (name.matchesWildcard (p, true))
-            {
-                results->add (file);
-                break;
-            }
-        }
-
-        ++entriesVisited;
-
-        if (threadShouldExit())
-            break;
-    }
+        setStatusMessage (juce::String (visited));
+        return ! threadShouldExit();
+    });
 }
 
 //==============================================================================
@@ -113,4 +89,17 @@ int findFilesWithProgress (juce::Array<juce::File>& results, int whatToLookFor, 
         *wasCancelled = cancelled;
 
     return results.size() - sizeBefore;
+}
+
+//==============================================================================
+int SearchWindowFileSearch::findFiles (juce::Array<juce::File>& results, const juce::File& folder,
+                                       const juce::String& pattern, bool& cancelled)
+{
+    return findFilesWithProgress (results, juce::File::findFiles, folder, true, pattern, &cancelled);
+}
+
+EngineContext SearchWindowFileSearch::makeContext (TargetOwner& owner)
+{
+    static SearchWindowFileSearch search;
+    return { owner.getArchive(), owner.getProperties(), [&owner] (const juce::String& line) { owner.appendLog (line); }, search };
 }

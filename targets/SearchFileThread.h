@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/EngineContext.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+
+class TargetOwner;
 
 /** Walks a folder tree on a worker thread behind a modal window with a "Cancel" button.
     Only findFilesWithProgress creates it. */
@@ -30,11 +33,7 @@ public:
     /** The window's title for a pattern. */
     static juce::String getTitleFor (const juce::String& pattern);
 
-    /** The patterns of a pattern string: split at ";" and ",", trimmed, empty ones dropped. */
-    static juce::StringArray splitPatterns (const juce::String& pattern);
-
 private:
-    int entriesVisited = 0;
     juce::File folder;
     juce::Array<juce::File>* results;
     int whatToLookFor;
@@ -54,3 +53,15 @@ private:
     Call on the message thread. */
 int findFilesWithProgress (juce::Array<juce::File>& results, int whatToLookFor, const juce::File& folder,
                            bool recursive, const juce::String& pattern, bool* wasCancelled = nullptr);
+
+/** The engine's file walk in the search window: what the removal runs while the installer's
+    window is up. */
+class SearchWindowFileSearch : public FileSearch
+{
+public:
+    int findFiles (juce::Array<juce::File>& results, const juce::File& folder,
+                   const juce::String& pattern, bool& cancelled) override;
+
+    /** The engine's context for a step of a row of owner's, with this walk. */
+    static EngineContext makeContext (TargetOwner& owner);
+};

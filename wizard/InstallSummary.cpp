@@ -1,7 +1,4 @@
 #include "wizard/InstallSummary.h"
-#include "wizard/MainContentComponent.h"
-#include "platform/Dialogs.h"
-#include "platform/Platform.h"
 
 juce::int64 roundToMegabytes (juce::int64 bytes)
 {
@@ -71,118 +68,12 @@ juce::String getSpaceLines (const InstallPlan& plan, bool& tooFull)
     return space;
 }
 
-//==============================================================================
-bool MainContentComponent::visitUsableRows (std::function<bool (PluginLocationInstaller&)> visit)
+juce::String getIncompleteMessage (const juce::StringArray& targetNames)
 {
-    // A 64-bit row on a 32-bit system is skipped without a progress step.
-    const bool system64 = Platform::getCurrent().isOperatingSystem64Bit();
-    const int n = targets.size();
+    juce::String message ("These parts of the product could not be installed:\n");
 
-    for (int i = 0; i < n; ++i)
-    {
-        auto* row = targets[i];
+    for (auto& name : targetNames)
+        message << name << "\n";
 
-        if (row->is64Bit() && ! system64)
-            continue;
-
-        progressComponent.setProgress ((float) i / (float) n);
-
-        if (! visit (*row))
-            return false;
-    }
-
-    return true;
-}
-
-InstallPlan MainContentComponent::buildPlan (bool install)
-{
-    InstallPlan plan;
-
-    visitUsableRows ([&] (PluginLocationInstaller& row)
-    {
-        if (row.isTargetEnabled())
-            row.addToPlan (plan, install);
-
-        return true;
-    });
-
-    progressComponent.setProgress (1.0f);
-    return plan;
-}
-
-void MainContentComponent::runInstall()
-{
-    setBusy (true);
-
-    const auto plan = buildPlan (true);
-    const auto lists = getSummaryLists (plan);
-    bool tooFull = false;
-    const auto space = getSpaceLines (plan, tooFull);
-    auto& dialogs = Dialogs::getCurrent();
-
-    if (tooFull)
-    {
-        dialogs.showMessageBox (juce::MessageBoxIconType::InfoIcon, "Not Enough Space!", space + "\n" + lists, {});
-        setBusy (false);
-        return;
-    }
-
-    if (! dialogs.showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Please confirm the installation settings:",
-                                   lists + "\n" + space + "\n", "Install Now!", "Cancel"))
-    {
-        setBusy (false);
-        return;
-    }
-
-    runPass (true);
-}
-
-void MainContentComponent::runUninstall()
-{
-    setBusy (true);
-
-    const auto plan = buildPlan (false);
-    const auto message = plan.itemsToReplace.isEmpty()
-                           ? juce::String()
-                           : "The following files will be removed:\n" + joinLines (plan.itemsToReplace) + "\n";
-
-    if (! Dialogs::getCurrent().showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Uninstalling: ", message,
-                                                 "Uninstall Now!", "Cancel"))
-    {
-        setBusy (false);
-        return;
-    }
-
-    runPass (false);
-}
-
-void MainContentComponent::runPass (bool install)
-{
-    auto& dialogs = Dialogs::getCurrent();
-    auto& platform = Platform::getCurrent();
-
-    const bool completed = visitUsableRows ([&] (PluginLocationInstaller& row)
-    {
-        if (! (install ? row.installTarget() : row.uninstallTarget()))
-            return false;
-
-        appendLog ({});
-        return true;
-    });
-
-    progressComponent.setProgress (1.0f);
-
-    if (completed)
-    {
-        installButton.setEnabled (false);
-        uninstallButton.setEnabled (false);
-    }
-
-    const auto title = completed ? (install ? "Installation has finished!" : "Uninstallation has finished!")
-                                 : (install ? "Installation canceled!" : "Uninstallation canceled!");
-
-    dialogs.showMessageBox (juce::MessageBoxIconType::InfoIcon, title, {}, {});
-
-    // The wizard stays busy: the run is over and the application ends.
-    platform.quit();
+    return message + "\nWhat was installed there before has been left in place.";
 }

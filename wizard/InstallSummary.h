@@ -16,3 +16,7 @@ juce::String getSummaryLists (const InstallPlan& plan);
 
 /** One line per drive, in key order; tooFull is set when a drive lacks the space it needs. */
 juce::String getSpaceLines (const InstallPlan& plan, bool& tooFull);
+
+/** The message of the end box of an installation in which some targets were not written whole:
+    their names, one per line, and that what was there before stays. */
+juce::String getIncompleteMessage (const juce::StringArray& targetNames);

@@ -112,6 +112,14 @@ inline void expectFolderMatchesArchive (const PayloadArchive& archive, const juc
     EXPECT_EQ (filesBelow (folder), expectedFiles) << folder.getFullPathName();
 }
 
+/** Checks that no temporary file, staging folder or set-aside item is left beside item. */
+inline void expectNoStagingBeside (const juce::File& item)
+{
+    for (const auto& f : item.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                                   juce::File::FollowSymlinks::no))
+        EXPECT_FALSE (f.getFileName().startsWith (".pluginsetup~")) << f.getFullPathName();
+}
+
 /** Whether the read-only attribute is set on file (the permission bits on Linux: root ignores them
     when it writes, so asking for write access would always say yes). */
 inline bool isMarkedReadOnly (const juce::File& file)

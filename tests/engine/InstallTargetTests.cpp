@@ -183,7 +183,7 @@ TEST_F (InstallTest, SecondRunReplacesEveryItemWithTheSameBytes)
     EXPECT_EQ (logs[5], (juce::StringArray { "Remove File: " + aax, "Remove Folder: " + aax, "Create File: " + aax }));
 }
 
-TEST_F (InstallTest, LibraryOfOnlyItsOwnFilesIsRebuiltFromScratch)
+TEST_F (InstallTest, LibraryOfOnlyItsOwnFilesLosesWhatTheNewVersionDropped)
 {
     auto row = makeRow<LibraryInstaller> (platform.programFiles.getChildFile ("Library Folder"));
     ASSERT_TRUE (row->installTarget());
@@ -195,8 +195,9 @@ TEST_F (InstallTest, LibraryOfOnlyItsOwnFilesIsRebuiltFromScratch)
 
     const auto p = library.getFullPathName();
     EXPECT_EQ (owner->log, (juce::StringArray { "Remove File: " + p, "Remove Folder: " + p, "Delete/Replace Files",
-                                                "Delete Empty Folder " + p, "Create File: " + p }));
+                                                "Create File: " + p }));
     expectFolderMatchesArchive (owner->archive, "ContentLibrary/", library);
+    expectNoStagingBeside (library);
 }
 
 TEST_F (InstallTest, Vst3PackageFolderIsReplacedByTheSingleFile)
@@ -236,20 +237,25 @@ struct FailingWriteCase
 {
     const char* name;
     bool oldFile;
+    bool lockFolder;                        // else only the old file is locked
     std::vector<int> answers;
-    juce::StringArray expectedPrompts;      // "file" for the removal's prompt, "create" for the write's
+    juce::StringArray expectedPrompts;      // "create" for the new file's write, "replace" for the old one's
     bool expectedResult;
 };
 
-TEST_F (InstallTest, FailingWriteFollowsTheUsersAnswer)
+TEST_F (InstallTest, FailingWriteFollowsTheUsersAnswerAndKeepsTheOldFile)
 {
+    // A new file that cannot be written is never installed: the old one (or none) stays, the
+    // row is not finished and its folder is not remembered. "Ignore" goes on with the pass.
     const FailingWriteCase cases[] =
     {
-        { "ignore",                       false, { 2 },       { "create" },                     true  },
-        { "retry, then ignore",           false, { 1, 2 },    { "create", "create" },           true  },
-        { "ignore both with an old file", true,  { 2, 2 },    { "remove", "create" },           true  },
-        { "cancel",                       false, { 0 },       { "create" },                     false },
-        { "ignore removal, then cancel",  true,  { 2, 1, 0 }, { "remove", "create", "create" }, false },
+        { "ignore",                        false, true,  { 2 },       { "create" },                    true  },
+        { "retry, then ignore",            false, true,  { 1, 2 },    { "create", "create" },          true  },
+        { "ignore with an old file",       true,  true,  { 2 },       { "create" },                    true  },
+        { "cancel",                        false, true,  { 0 },       { "create" },                    false },
+        { "retry, then cancel, old file",  true,  true,  { 1, 0 },    { "create", "create" },          false },
+        { "old file in use, ignore",       true,  false, { 2 },       { "replace" },                   true  },
+        { "old file in use, retry, cancel",true,  false, { 1, 0 },    { "replace", "replace" },        false },
     };
 
     for (auto& c : cases)
@@ -266,11 +272,11 @@ TEST_F (InstallTest, FailingWriteFollowsTheUsersAnswer)
         if (c.oldFile)
             writeText (item, "old build");
 
-        // The folder refuses every change, as a folder of a plug-in in use would.
-        ScopedImmutable lock (dest);
+        // The folder (or the old file) refuses every change, as a plug-in in use would.
+        ScopedImmutable lock (c.lockFolder ? dest : item);
 
         if (! lock.isLocked())
-            GTEST_SKIP() << "this file system cannot make a folder unchangeable (no immutable attribute)";
+            GTEST_SKIP() << "this file system cannot make a file unchangeable (no immutable attribute)";
 
         dialogs.shown.clear();
         scriptAnswers (dialogs, c.answers);
@@ -286,7 +292,7 @@ TEST_F (InstallTest, FailingWriteFollowsTheUsersAnswer)
             if (box.message == closeApps + "Could not create the file:\n" + item.getFullPathName())
                 prompts.add ("create");
             else if (box.message == closeApps + "Could not remove/replace the file:\n" + item.getFullPathName())
-                prompts.add ("remove");
+                prompts.add ("replace");
             else
                 prompts.add (box.message);
         }
@@ -294,8 +300,6 @@ TEST_F (InstallTest, FailingWriteFollowsTheUsersAnswer)
         EXPECT_EQ (prompts, c.expectedPrompts);
         lock.release();
 
-        // Ignore leaves the disk as it is at that point: the old file if its removal was ignored
-        // too, otherwise no file.
         EXPECT_EQ (item.existsAsFile(), c.oldFile);
 
         if (c.oldFile)
@@ -303,15 +307,16 @@ TEST_F (InstallTest, FailingWriteFollowsTheUsersAnswer)
             EXPECT_EQ (item.loadFileAsString(), "old build");
         }
 
-        EXPECT_EQ (row->getStatusText(), c.expectedResult ? "finished" : "");
+        expectNoStagingBeside (item);
+        EXPECT_EQ (row->getStatusText(), "");
 
         const auto key = row->getInstallLocationKey(), legacyKey = row->getLegacyInstallLocationKey();
         row.reset();
         localOwner.reset();
 
         juce::PropertiesFile settings (PluginSetupProperties::getSettingsFile(), PluginSetupProperties::getOptions());
-        EXPECT_EQ (settings.getValue (key), c.expectedResult ? dest.getFullPathName() : juce::String());
-        EXPECT_EQ (settings.getValue (legacyKey), c.expectedResult ? dest.getFullPathName() : juce::String());
+        EXPECT_EQ (settings.getValue (key), juce::String());
+        EXPECT_EQ (settings.getValue (legacyKey), juce::String());
         PluginSetupProperties::getSettingsFile().deleteFile();
     }
 }
@@ -396,15 +401,18 @@ TEST_F (InstallTest, MissingSingleFileEntryIsReportedAndThePassGoesOn)
     EXPECT_EQ (dialogs.shown[0].message, "Please contact support: Error Number: 42568\n"
                                            + vstFolder.getChildFile ("Oskel.dll").getFullPathName());
 
+    // Nothing was written for it, so it is not reported as installed.
     EXPECT_FALSE (vstFolder.getChildFile ("Oskel.dll").exists());
-    EXPECT_EQ (vst->getStatusText(), "finished");
+    EXPECT_EQ (vst->getStatusText(), "");
     EXPECT_EQ (vst3Folder.getChildFile ("Oskel.vst3").loadFileAsString(), "vst3 64-bit binary");
     EXPECT_EQ (vst3->getStatusText(), "finished");
 
-    const auto key = vst->getInstallLocationKey();
+    const auto key = vst->getInstallLocationKey(), vst3Key = vst3->getInstallLocationKey();
     vst.reset();
     vst3.reset();
-    EXPECT_EQ (closeAndReadSettings()[key], vstFolder.getFullPathName());
+    const auto settings = closeAndReadSettings();
+    EXPECT_EQ (settings[key], juce::String());
+    EXPECT_EQ (settings[vst3Key], vst3Folder.getFullPathName());
 }
 
 TEST_F (InstallTest, EmptyEntryBecomesAnEmptyFile)
@@ -448,10 +456,10 @@ TEST_F (InstallTest, FailedFolderExtractionIsShownOnceAndThePassGoesOn)
     EXPECT_EQ (dialogs.shown[0].message, "Could not create:\n" + item.getFullPathName() + "\nCould not create:\n"
                                            + item.getChildFile ("Halls/Hall.oskel").getFullPathName());
 
-    // What was written before the failure stays; the folder is marked like any other.
-    EXPECT_EQ (filesBelow (item), juce::StringArray { "Room.oskel" });
-    EXPECT_TRUE (isMarkedReadOnly (item));
-    EXPECT_EQ (library->getStatusText(), "finished");
+    // Nothing of a library that could not be written whole reaches its place.
+    EXPECT_FALSE (item.exists());
+    expectNoStagingBeside (item);
+    EXPECT_EQ (library->getStatusText(), "");
     EXPECT_EQ (vst->getStatusText(), "finished");
     EXPECT_TRUE (platform.programFiles.getChildFile ("VSTPlugins/Oskel.dll").existsAsFile());
 }

@@ -1,0 +1,46 @@
+#include "engine/FolderWalk.h"
+#include "engine/EngineContext.h"
+
+juce::StringArray FolderWalk::splitPatterns (const juce::String& pattern)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (pattern, ";,", "\"'");
+    tokens.trim();
+    tokens.removeEmptyStrings();
+    return tokens;
+}
+
+bool FolderWalk::walk (const juce::File& folder, int whatToLookFor, bool recursive, const juce::StringArray& patterns,
+                       juce::Array<juce::File>& results, const std::function<bool (int)>& visited)
+{
+    int entriesVisited = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*", whatToLookFor))
+    {
+        const auto file = entry.getFile();
+        const auto path = file.getFullPathName();
+        const auto name = path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
+
+        for (auto& p : patterns)
+        {
+            if (name.matchesWildcard (p, true))
+            {
+                results.add (file);
+                break;
+            }
+        }
+
+        if (visited != nullptr && ! visited (++entriesVisited))
+            return false;
+    }
+
+    return true;
+}
+
+int DirectFileSearch::findFiles (juce::Array<juce::File>& results, const juce::File& folder,
+                                 const juce::String& pattern, bool& cancelled)
+{
+    const int before = results.size();
+    cancelled = ! FolderWalk::walk (folder, juce::File::findFiles, true, FolderWalk::splitPatterns (pattern), results, {});
+    return results.size() - before;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The one folder walk of the installer: the previous-installation search, the search window and
+    the removal all match names the same way. */
+namespace FolderWalk
+{
+    /** The patterns of a pattern string: split at ";" and ",", trimmed, empty ones dropped. */
+    juce::StringArray splitPatterns (const juce::String& pattern);
+
+    /** Walks folder (recursively if asked) for files or folders (juce::File::findFiles or
+        findDirectories) whose names match one of patterns, ignoring case, and appends them to
+        results. visited is called after every entry with the number seen so far; the walk stops
+        early when it returns false. Returns false when it was stopped early. */
+    bool walk (const juce::File& folder, int whatToLookFor, bool recursive, const juce::StringArray& patterns,
+               juce::Array<juce::File>& results, const std::function<bool (int)>& visited);
+}

@@ -1,0 +1,380 @@
+// Writing one target: stage everything new beside the item, check it whole, and only then put
+// it in the old item's place. A failure before that point leaves the old item as it was.
+#include "engine/Engine.h"
+#include "engine/ArchiveFolderExtraction.h"
+#include "engine/FileOperations.h"
+#include "engine/Staging.h"
+#include "payload/PayloadArchive.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
+#include "settings/PluginSetupProperties.h"
+
+namespace
+{
+    StepOutcome outcomeOf (PromptedResult result)
+    {
+        switch (result)
+        {
+            case PromptedResult::done:      return StepOutcome::finished;
+            case PromptedResult::ignored:   return StepOutcome::notInstalled;
+            case PromptedResult::cancelled: break;
+        }
+
+        return StepOutcome::stopped;
+    }
+
+    juce::String fileMessage (const juce::File& item)
+    {
+        return closeApplications + "Could not create the file:\n" + item.getFullPathName();
+    }
+
+    juce::String replaceFileMessage (const juce::File& item)
+    {
+        return closeApplications + "Could not remove/replace the file:\n" + item.getFullPathName();
+    }
+
+    juce::String replaceFolderMessage (const juce::File& item)
+    {
+        return closeApplications + "Could not remove/replace the directory:\n" + item.getFullPathName();
+    }
+
+    /** What the staging left: the new item whole beside the old one, or why there is none. */
+    struct Staged
+    {
+        StepOutcome outcome;        // finished: entry holds the whole new item
+        juce::File entry;
+    };
+
+    Staged stageSingleFile (const TargetWork& target, EngineContext& context, const juce::File& item)
+    {
+        const int index = context.archive.indexOfEntry (target.archivePath);
+
+        if (index < 0)
+        {
+            showInternalError (42568, item.getFullPathName());
+            return { StepOutcome::notInstalled, {} };
+        }
+
+        auto& fs = FileSystem::getCurrent();
+        const auto temp = Staging::newEntryBeside (item);
+        juce::MemoryBlock data;
+        bool verified = false;
+
+        // The entry is checked against the CRC-32 and size the archive records for it: a damaged
+        // payload is a failed write, and nothing old has been touched yet.
+        const auto written = retryUntilDone ([&]
+        {
+            verified = verified || context.archive.readVerifiedEntry (index, data) == PayloadArchive::ReadResult::ok;
+
+            if (verified && fs.writeFile (temp, data.getData(), data.getSize()))
+                return true;
+
+            fs.deleteFile (temp);
+            return false;
+        },
+        [&] { return fileMessage (item); });
+
+        if (written != PromptedResult::done)
+            return { outcomeOf (written), {} };
+
+        return { StepOutcome::finished, temp };
+    }
+
+    Staged stageFolder (const TargetWork& target, EngineContext& context, const juce::File& item)
+    {
+        const auto staging = Staging::newEntryBeside (item);
+        const auto created = createFolderAsking (staging, item);
+
+        if (created != PromptedResult::done)
+        {
+            deleteEntry (staging);
+            return { outcomeOf (created), {} };
+        }
+
+        const auto result = extractArchiveFolder (context.archive, target.archivePath, staging, item);
+
+        if (result.failed())
+        {
+            deleteEntry (staging);
+            Dialogs::getCurrent().showMessageBox (juce::MessageBoxIconType::InfoIcon, "Error",
+                                                  "Could not create:\n" + item.getFullPathName() + "\n" + result.getErrorMessage(),
+                                                  {});
+            return { StepOutcome::notInstalled, {} };
+        }
+
+        return { StepOutcome::finished, staging };
+    }
+
+    //==============================================================================
+    /** Puts staged in item's place, whatever kind each is, so that item is at every moment the
+        old or the new one: swapped in one step where the system can, otherwise the old one goes
+        aside for the moment of one rename and comes back if the new one cannot move in. */
+    bool swapIn (const juce::File& staged, const juce::File& item)
+    {
+        auto& fs = FileSystem::getCurrent();
+
+        if (fs.exchange (staged, item))
+        {
+            deleteEntry (staged);       // the old item now; left over, the next run removes it
+            return true;
+        }
+
+        const auto aside = Staging::newAsideBeside (item);
+
+        if (! fs.move (item, aside))
+            return false;
+
+        if (fs.move (staged, item))
+        {
+            deleteEntry (aside);
+            return true;
+        }
+
+        fs.move (aside, item);          // failing that, the next run puts it back
+        return false;
+    }
+
+    /** Runs put until it succeeds or the user gives up; the staged entry goes either way. */
+    template <typename Put>
+    StepOutcome putAsking (const juce::File& staged, Put&& put, const juce::String& message)
+    {
+        const auto result = retryUntilDone (put, [&] { return message; });
+
+        if (result != PromptedResult::done)
+            deleteEntry (staged);
+
+        return outcomeOf (result);
+    }
+
+    /** The removal's guard for a folder removed whole, on the folder the new item replaces. */
+    PromptedResult checkFolderGuard (EngineContext& context, const juce::File& item)
+    {
+        for (;;)
+        {
+            context.log ("Remove Folder: " + item.getFullPathName());
+
+            juce::Array<juce::File> files;
+            bool cancelled = false;
+            const int m = context.search.findFiles (files, item, "*", cancelled);
+
+            if (! cancelled)
+            {
+                if (m <= maxFilesPerRemoval)
+                    return PromptedResult::done;
+
+                showInternalError (82468, item.getFullPathName());
+                return PromptedResult::cancelled;
+            }
+
+            // A cut-short count proves nothing: ask, as the removal does.
+            switch (showRetryPrompt (replaceFolderMessage (item)))
+            {
+                case 1:  continue;
+                case 2:  return PromptedResult::ignored;
+                default: return PromptedResult::cancelled;
+            }
+        }
+    }
+
+    /** The content library over an existing one: each new file is moved over its old namesake
+        (so each file is always the old or the new version), then the old files of the library's
+        own types that the new version does not have go. The user's own files stay. */
+    StepOutcome updateLibrary (const TargetWork& target, EngineContext& context,
+                               const juce::File& staged, const juce::File& item)
+    {
+        auto& fs = FileSystem::getCurrent();
+        const auto p = item.getFullPathName();
+        juce::Array<juce::File> oldFiles;
+
+        for (;;)
+        {
+            context.log ("Remove Folder: " + p);
+            context.log ("Delete/Replace Files");
+
+            oldFiles.clear();
+            bool cancelled = false;
+            const int n = context.search.findFiles (oldFiles, item, target.filePattern, cancelled);
+
+            if (cancelled)
+            {
+                const auto answer = showRetryPrompt (replaceFolderMessage (item));
+
+                if (answer == 1)
+                    continue;
+
+                deleteEntry (staged);
+                return answer == 2 ? StepOutcome::notInstalled : StepOutcome::stopped;
+            }
+
+            if (n > maxFilesPerRemoval)
+            {
+                showInternalError (57846, p);
+                deleteEntry (staged);
+                return StepOutcome::stopped;
+            }
+
+            break;
+        }
+
+        context.log ("Create File: " + p);
+        clearReadOnlyBelow (item);
+
+        juce::Array<juce::File> entries;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (staged, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+            entries.add (entry.getFile());      // parents before what is inside them
+
+        const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+        juce::StringArray newFiles;
+        bool whole = true;
+
+        for (const auto& entry : entries)
+        {
+            const auto rel = entry.getRelativePathFrom (staged);
+            const auto destination = item.getChildFile (rel);
+            PromptedResult result;
+
+            if (entry.isDirectory() && ! entry.isSymbolicLink())
+            {
+                if (destination.isDirectory() && ! destination.isSymbolicLink())
+                    continue;
+
+                result = createFolderAsking (destination);
+            }
+            else
+            {
+                newFiles.add (rel);
+
+                // Never through a link of the user's: what it leads to is not the library.
+                result = retryUntilDone ([&] { return ! liesBeyondLink (item, destination, false)
+                                                      && fs.move (entry, destination); },
+                                         [&] { return replaceFileMessage (destination); });
+            }
+
+            if (result == PromptedResult::cancelled)
+            {
+                deleteEntry (staged);
+                return StepOutcome::stopped;
+            }
+
+            whole = whole && result == PromptedResult::done;
+        }
+
+        for (const auto& f : oldFiles)
+            if (! liesBeyondLink (item, f, false) && ! newFiles.contains (f.getRelativePathFrom (item), ignoreCase))
+                fs.deleteFile (f);
+
+        deleteEntry (staged);
+        return whole ? StepOutcome::finished : StepOutcome::notInstalled;
+    }
+
+    /** Replaces whatever is at item (nothing, a file, a link or a folder) with the staged entry. */
+    StepOutcome putInPlace (const TargetWork& target, EngineContext& context, const juce::File& staged, const juce::File& item)
+    {
+        auto& fs = FileSystem::getCurrent();
+        const auto p = item.getFullPathName();
+        context.log ("Remove File: " + p);
+
+        if (! item.exists() && ! item.isSymbolicLink())
+        {
+            context.log ("Create File: " + p);
+            return putAsking (staged, [&] { return fs.move (staged, item); }, fileMessage (item));
+        }
+
+        if (item.isDirectory() && ! item.isSymbolicLink())
+        {
+            if (target.filePattern.isNotEmpty() && staged.isDirectory())
+                return updateLibrary (target, context, staged, item);
+
+            const auto guard = checkFolderGuard (context, item);
+
+            if (guard != PromptedResult::done)
+            {
+                deleteEntry (staged);
+                return outcomeOf (guard);
+            }
+
+            clearReadOnlyBelow (item);
+            context.log ("Create File: " + p);
+            return putAsking (staged, [&] { return swapIn (staged, item); }, replaceFolderMessage (item));
+        }
+
+        context.log ("Remove Single File: " + p);
+        context.log ("Create File: " + p);
+
+        if (! item.isSymbolicLink() && staged.existsAsFile())
+            return putAsking (staged, [&] { return fs.move (staged, item); }, replaceFileMessage (item));
+
+        return putAsking (staged, [&] { return swapIn (staged, item); }, replaceFileMessage (item));
+    }
+}
+
+//==============================================================================
+StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& context)
+{
+    if (! target.ticked)
+        return StepOutcome::untouched;
+
+    if (target.itemName.length() < 3)
+    {
+        showInternalError (954256, target.itemName);
+        return StepOutcome::stopped;
+    }
+
+    const auto& dest = target.destinationFolder;
+
+    if (dest == juce::File())
+        return StepOutcome::untouched;
+
+    if (! dest.isDirectory())
+    {
+        context.log ("Create Path: " + dest.getFullPathName());
+
+        if (createFolderAsking (dest) == PromptedResult::cancelled)
+            return StepOutcome::stopped;
+    }
+
+    const auto item = target.getInstallFile();
+    Staging::removeStale (item);
+
+    const auto staged = target.folderItem ? stageFolder (target, context, item)
+                                          : stageSingleFile (target, context, item);
+
+    if (staged.outcome != StepOutcome::finished)
+        return staged.outcome;
+
+    const auto outcome = putInPlace (target, context, staged.entry, item);
+
+    // An installed folder item is marked read-only, as the one it replaced was.
+    if (target.folderItem && item.isDirectory() && ! item.isSymbolicLink())
+        FileSystem::getCurrent().setReadOnly (item, true);
+
+    if (outcome == StepOutcome::finished)
+    {
+        const auto path = dest.getFullPathName();
+        context.properties.setValue (target.installLocationKey, path);
+        context.properties.setValue (target.legacyInstallLocationKey, path);
+    }
+
+    return outcome;
+}
+
+StepOutcome Engine::uninstallTarget (const TargetWork& target, EngineContext& context)
+{
+    if (! target.ticked)
+        return StepOutcome::untouched;
+
+    if (target.itemName.length() < 3)
+    {
+        showInternalError (28654, target.itemName);
+        return StepOutcome::stopped;
+    }
+
+    Staging::removeStale (target.getInstallFile());
+
+    if (! removeInstalledItem (target, context))
+        return StepOutcome::stopped;
+
+    return StepOutcome::finished;
+}

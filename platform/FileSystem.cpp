@@ -1,0 +1,62 @@
+#include "platform/FileSystem.h"
+#include "platform/Platform.h"
+
+FileSystem& FileSystem::getCurrent()
+{
+    return Overridable<FileSystem, SystemFileSystem>::getCurrent();
+}
+
+//==============================================================================
+juce::Result SystemFileSystem::createDirectory (const juce::File& folder)
+{
+    return folder.createDirectory();
+}
+
+bool SystemFileSystem::writeFile (const juce::File& file, const void* data, size_t size)
+{
+    // Unbuffered, so that a short write is reported by the write itself; the flush reaches the
+    // disk (fsync, FlushFileBuffers) before anyone moves the file into place.
+    juce::FileOutputStream out (file, 0);
+
+    if (! out.openedOk())
+        return false;
+
+    if (! out.setPosition (0) || out.truncate().failed())
+        return false;
+
+    if (size > 0 && ! out.write (data, size))
+        return false;
+
+    out.flush();
+    return out.getStatus().wasOk();
+}
+
+bool SystemFileSystem::move (const juce::File& from, const juce::File& to)
+{
+    return NativeSystem::moveReplacing (from, to);
+}
+
+bool SystemFileSystem::exchange (const juce::File& a, const juce::File& b)
+{
+    return NativeSystem::exchange (a, b);
+}
+
+bool SystemFileSystem::deleteFile (const juce::File& file)
+{
+    return file.deleteFile();
+}
+
+bool SystemFileSystem::deleteRecursively (const juce::File& folder)
+{
+    return folder.deleteRecursively (false);
+}
+
+bool SystemFileSystem::setReadOnly (const juce::File& file, bool shouldBeReadOnly)
+{
+    return file.setReadOnly (shouldBeReadOnly, false);
+}
+
+bool SystemFileSystem::createSymbolicLink (const juce::File& link, const juce::String& target)
+{
+    return NativeSystem::createSymbolicLink (link, target);
+}

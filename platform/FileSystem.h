@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/ScopedOverride.h"
+#include <juce_core/juce_core.h>
+
+class SystemFileSystem;
+
+/** Every change that the installation engine makes to the disk: creating, writing, moving and
+    removing. Tests install one that fails any chosen step, to prove that no failure at any
+    point loses what the user had.
+*/
+class FileSystem
+{
+public:
+    virtual ~FileSystem() = default;
+
+    /** Creates folder and any missing parents. */
+    virtual juce::Result createDirectory (const juce::File& folder) = 0;
+
+    /** Creates file (or empties it) and writes data as its whole content, then waits until the
+        system has it on the disk. False on any short or failed write. */
+    virtual bool writeFile (const juce::File& file, const void* data, size_t size) = 0;
+
+    /** Renames from to to in one step. A file at to is replaced by the same step, and stays as
+        it was when the move fails. A folder at to is never replaced. */
+    virtual bool move (const juce::File& from, const juce::File& to) = 0;
+
+    /** Swaps two existing entries in one step. False where the system cannot do this (nothing
+        has changed then): callers fall back to moving one of them aside. */
+    virtual bool exchange (const juce::File& a, const juce::File& b) = 0;
+
+    /** Deletes a file or an empty folder; true also when nothing is there. */
+    virtual bool deleteFile (const juce::File& file) = 0;
+
+    /** Deletes a folder with everything in it, without following symbolic links. */
+    virtual bool deleteRecursively (const juce::File& folder) = 0;
+
+    /** Sets or clears the read-only attribute of this one file or folder. */
+    virtual bool setReadOnly (const juce::File& file, bool shouldBeReadOnly) = 0;
+
+    /** Creates a symbolic link at link to target; an existing link is replaced, anything else
+        at link makes the call fail. */
+    virtual bool createSymbolicLink (const juce::File& link, const juce::String& target) = 0;
+
+    //==============================================================================
+    /** The file system in use: the real one unless a test has installed another. */
+    static FileSystem& getCurrent();
+
+    /** Installs a file system for the lifetime of this object (tests). */
+    using ScopedOverride = Overridable<FileSystem, SystemFileSystem>::ScopedOverride;
+};
+
+/** The machine's own file system. */
+class SystemFileSystem : public FileSystem
+{
+public:
+    juce::Result createDirectory (const juce::File&) override;
+    bool writeFile (const juce::File&, const void*, size_t) override;
+    bool move (const juce::File&, const juce::File&) override;
+    bool exchange (const juce::File&, const juce::File&) override;
+    bool deleteFile (const juce::File&) override;
+    bool deleteRecursively (const juce::File&) override;
+    bool setReadOnly (const juce::File&, bool) override;
+    bool createSymbolicLink (const juce::File&, const juce::String&) override;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+/** The machine's file system, with a fault made to order: every change is counted, and the one
+    whose number is failAt (from 1) fails without touching the disk. Where the system could swap
+    two entries in one step, canExchange set to false makes the engine take the way it takes on
+    Windows, where it cannot. Installed for its lifetime. */
+class FaultyFileSystem : public SystemFileSystem
+{
+public:
+    int failAt = 0;             // 0: nothing fails
+    bool canExchange = true;
+    int changes = 0;
+    juce::StringArray failed;   // what failed, for the messages
+
+    juce::Result createDirectory (const juce::File& f) override
+    {
+        if (f.isDirectory())
+            return juce::Result::ok();      // not a change: juce::File::createDirectory does nothing either
+
+        return fails ("create " + f.getFullPathName()) ? juce::Result::fail ("made to fail") : SystemFileSystem::createDirectory (f);
+    }
+
+    bool writeFile (const juce::File& f, const void* d, size_t s) override  { return ! fails ("write " + f.getFullPathName()) && SystemFileSystem::writeFile (f, d, s); }
+    bool move (const juce::File& a, const juce::File& b) override           { return ! fails ("move " + a.getFullPathName()) && SystemFileSystem::move (a, b); }
+    bool deleteFile (const juce::File& f) override                          { return ! fails ("delete " + f.getFullPathName()) && SystemFileSystem::deleteFile (f); }
+    bool deleteRecursively (const juce::File& f) override                   { return ! fails ("delete tree " + f.getFullPathName()) && SystemFileSystem::deleteRecursively (f); }
+    bool setReadOnly (const juce::File& f, bool r) override                 { return ! fails ("attribute " + f.getFullPathName()) && SystemFileSystem::setReadOnly (f, r); }
+    bool createSymbolicLink (const juce::File& l, const juce::String& t) override { return ! fails ("link " + l.getFullPathName()) && SystemFileSystem::createSymbolicLink (l, t); }
+
+    bool exchange (const juce::File& a, const juce::File& b) override
+    {
+        return canExchange && ! fails ("exchange " + a.getFullPathName()) && SystemFileSystem::exchange (a, b);
+    }
+
+private:
+    bool fails (const juce::String& what)
+    {
+        if (++changes != failAt)
+            return false;
+
+        failed.add (what);
+        return true;
+    }
+
+    FileSystem::ScopedOverride installed { *this };
+};

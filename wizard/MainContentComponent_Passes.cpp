@@ -1,0 +1,153 @@
+// The wizard's two passes and the plan behind the summary: what "Install Now!" and
+// "Uninstall" run once the preparation is over.
+#include "wizard/MainContentComponent.h"
+#include "wizard/InstallSummary.h"
+#include "engine/Passes.h"
+#include "targets/SearchFileThread.h"
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
+
+//==============================================================================
+bool MainContentComponent::visitUsableRows (std::function<bool (PluginLocationInstaller&)> visit)
+{
+    // A 64-bit row on a 32-bit system is skipped without a progress step.
+    const bool system64 = Platform::getCurrent().isOperatingSystem64Bit();
+    const int n = targets.size();
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto* row = targets[i];
+
+        if (row->is64Bit() && ! system64)
+            continue;
+
+        progressComponent.setProgress ((float) i / (float) n);
+
+        if (! visit (*row))
+            return false;
+    }
+
+    return true;
+}
+
+InstallPlan MainContentComponent::buildPlan (bool install)
+{
+    InstallPlan plan;
+
+    visitUsableRows ([&] (PluginLocationInstaller& row)
+    {
+        if (row.isTargetEnabled())
+            row.addToPlan (plan, install);
+
+        return true;
+    });
+
+    progressComponent.setProgress (1.0f);
+    return plan;
+}
+
+void MainContentComponent::runInstall()
+{
+    setBusy (true);
+
+    const auto plan = buildPlan (true);
+    const auto lists = getSummaryLists (plan);
+    bool tooFull = false;
+    const auto space = getSpaceLines (plan, tooFull);
+    auto& dialogs = Dialogs::getCurrent();
+
+    if (tooFull)
+    {
+        dialogs.showMessageBox (juce::MessageBoxIconType::InfoIcon, "Not Enough Space!", space + "\n" + lists, {});
+        setBusy (false);
+        return;
+    }
+
+    if (! dialogs.showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Please confirm the installation settings:",
+                                   lists + "\n" + space + "\n", "Install Now!", "Cancel"))
+    {
+        setBusy (false);
+        return;
+    }
+
+    runPass (true);
+}
+
+void MainContentComponent::runUninstall()
+{
+    setBusy (true);
+
+    const auto plan = buildPlan (false);
+    const auto message = plan.itemsToReplace.isEmpty()
+                           ? juce::String()
+                           : "The following files will be removed:\n" + joinLines (plan.itemsToReplace) + "\n";
+
+    if (! Dialogs::getCurrent().showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Uninstalling: ", message,
+                                                 "Uninstall Now!", "Cancel"))
+    {
+        setBusy (false);
+        return;
+    }
+
+    runPass (false);
+}
+
+void MainContentComponent::runPass (bool install)
+{
+    auto& dialogs = Dialogs::getCurrent();
+    auto& platform = Platform::getCurrent();
+
+    // The rows are out of the user's reach while the pass runs: described once, they stay so.
+    juce::Array<TargetWork> work;
+
+    for (auto* row : targets)
+        work.add (row->describe());
+
+    struct RowListener : public PassListener
+    {
+        explicit RowListener (MainContentComponent& w) : wizard (w) {}
+
+        void targetStarting (int index, int numTargets) override
+        {
+            wizard.progressComponent.setProgress ((float) index / (float) numTargets);
+        }
+
+        void targetEnded (int index, StepOutcome outcome) override
+        {
+            wizard.targets[index]->applyOutcome (outcome);
+        }
+
+        MainContentComponent& wizard;
+    };
+
+    RowListener listener (*this);
+    auto context = SearchWindowFileSearch::makeContext (*this);
+    const bool system64 = platform.isOperatingSystem64Bit();
+    const auto result = install ? Engine::runInstallPass (work, context, system64, listener)
+                                : Engine::runUninstallPass (work, context, system64, listener);
+
+    progressComponent.setProgress (1.0f);
+
+    if (result.completed)
+    {
+        installButton.setEnabled (false);
+        uninstallButton.setEnabled (false);
+    }
+
+    juce::String title, message;
+
+    if (! result.completed)
+        title = install ? "Installation canceled!" : "Uninstallation canceled!";
+    else if (install && ! result.notInstalled.isEmpty())
+    {
+        title = "Installation is incomplete!";
+        message = getIncompleteMessage (result.notInstalled);
+    }
+    else
+        title = install ? "Installation has finished!" : "Uninstallation has finished!";
+
+    dialogs.showMessageBox (juce::MessageBoxIconType::InfoIcon, title, message, {});
+
+    // The wizard stays busy: the run is over and the application ends.
+    platform.quit();
+}
