@@ -200,7 +200,9 @@ TEST_P (FileSystemFaultTest, InstallStepCopesAndKeepsWhatItMust)
     for (auto& box : dialogs.shown)
         EXPECT_TRUE (box.message.contains (dest.getFullPathName())) << "the prompt names the path: " << box.message;
 
-    EXPECT_EQ (row->getStatusText(), c.expectedResult ? "finished" : "");
+    // A target the user skipped with "Ignore" was not installed, so it is not shown as finished.
+    const bool ignored = std::find (c.answers.begin(), c.answers.end(), 2) != c.answers.end();
+    EXPECT_EQ (row->getStatusText(), c.expectedResult && ! ignored ? "finished" : "");
     c.verify (dest, owner->archive);
 }
 
@@ -337,7 +339,8 @@ TEST_F (DiskFullTest, FailedWritesLeaveNoShortFileAndTheOldOneStays)
     {
         ++prompts;
         EXPECT_EQ (box.message, closeApps + createFilePrompt + pluginFolder.getChildFile ("Oskel.dll").getFullPathName());
-        EXPECT_FALSE (pluginFolder.getChildFile ("Oskel.dll").exists()) << "no short file in place of the plug-in";
+        EXPECT_EQ (pluginFolder.getChildFile ("Oskel.dll").loadFileAsString(), "old build")
+            << "the old plug-in stays until the new one is whole";
         EXPECT_EQ (leftoverTemporaryFiles (pluginFolder), juce::StringArray());
 
         if (prompts == 2)
@@ -351,6 +354,37 @@ TEST_F (DiskFullTest, FailedWritesLeaveNoShortFileAndTheOldOneStays)
     EXPECT_EQ (prompts, 2);
     EXPECT_EQ (fileData (pluginFolder.getChildFile ("Oskel.dll")), entryData (owner->archive, "VST 64bit/Oskel.dll"));
     EXPECT_EQ (leftoverTemporaryFiles (pluginFolder), juce::StringArray());
+}
+
+TEST_F (DiskFullTest, UpdateThatFillsTheDiskLeavesEveryOldFile)
+{
+    ScopedSmallDisk disk (512);
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << "no small disk to fill: " << disk.whyNot;
+
+    auto library = makeRowOf (Kind::library, *owner, disk.folder);
+    auto plugin = makeRowOf (Kind::vst64, *owner, disk.folder);
+    const auto item = library->getInstallFile();
+    writeText (item.getChildFile ("Hall.oskel"), "the old hall");
+    writeText (item.getChildFile ("Room.oskel"), "the old room");
+    writeText (item.getChildFile ("My Room.wav"), "the user's own recording");
+    writeText (disk.folder.getChildFile ("Oskel.dll"), "old build");
+    disk.fill (16 * 1024);
+
+    scriptAnswers (dialogs, { 2 });
+    EXPECT_TRUE (library->installTarget());
+    EXPECT_TRUE (plugin->installTarget());
+
+    EXPECT_EQ (dialogs.titles(), juce::StringArray ({ "Error", "An error has occurred" }));
+    EXPECT_EQ (filesBelow (item), (juce::StringArray { "Hall.oskel", "My Room.wav", "Room.oskel" }));
+    EXPECT_EQ (item.getChildFile ("Hall.oskel").loadFileAsString(), "the old hall");
+    EXPECT_EQ (item.getChildFile ("Room.oskel").loadFileAsString(), "the old room");
+    EXPECT_EQ (disk.folder.getChildFile ("Oskel.dll").loadFileAsString(), "old build");
+    EXPECT_EQ (leftoverTemporaryFiles (disk.folder), juce::StringArray());
+    EXPECT_TRUE (disk.folder.findChildFiles (juce::File::findDirectories, false, ".*").isEmpty()) << "no staging folder left";
+    EXPECT_EQ (library->getStatusText(), "");
+    EXPECT_EQ (plugin->getStatusText(), "");
 }
 
 } // namespace

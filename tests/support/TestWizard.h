@@ -11,7 +11,13 @@
 struct TestWizard
 {
     explicit TestWizard (const ZipBuilder& zip, bool is64Bit = true)
-        : payload (zip)
+        : TestWizard (zip.toMemory(), is64Bit)
+    {
+    }
+
+    /** Over the bytes of a ZIP, which may be damaged. */
+    explicit TestWizard (juce::MemoryBlock zipBytes, bool is64Bit = true)
+        : payload (std::move (zipBytes))
     {
         platform.is64Bit = is64Bit;
     }

@@ -7,7 +7,8 @@ namespace
     /** The wizard in a real window on the desktop. */
     struct WindowedWizard
     {
-        explicit WindowedWizard (const ZipBuilder& zip, bool is64Bit = true)
+        template <typename Zip>
+        explicit WindowedWizard (const Zip& zip, bool is64Bit = true)
             : t (zip, is64Bit)
         {
             t.create();
@@ -227,6 +228,59 @@ TEST (Passes, CancelAtTheSecondTargetStopsThePass)
     EXPECT_EQ (t.wizard->properties.getValue ("InstallLocation_Oskel_VST_32", {}), folder.getFullPathName());
     EXPECT_EQ (t.wizard->properties.getValue ("InstallLocation_Oskel_VST3_64", {}), "");
     EXPECT_EQ (t.platform.quitRequests, 1);
+}
+
+TEST (Passes, UpdateWithADamagedLibraryEndsIncompleteAndKeepsTheOldLibrary)
+{
+    const auto folder = juce::File::createTempFile ("pluginsetup-update");
+    const auto library = folder.getChildFile ("Library.Oskel");
+
+    // First the product as the user has it.
+    {
+        WindowedWizard first (makeProductZip());
+        first.t.agree();
+        first.t.selectOnly ({ "VST_32", "ContentLibrary" }, folder);
+        first.t.dialogs.answer ({ 1 });
+        first.t.wizard->buttonClicked (&first.t.wizard->installButton);
+        ASSERT_EQ (first.t.dialogs.titles().joinIntoString (", "), "Please confirm the installation settings:, Installation has finished!");
+    }
+
+    // Then an update whose library arrives damaged: one flipped byte in one of its files.
+    auto bytes = makeProductZip().toMemory();
+    const auto start = findEntryData (bytes, "ContentLibrary/Hall.oskel");
+    ASSERT_GE (start, 0);
+    static_cast<juce::uint8*> (bytes.getData())[start] ^= 0xff;
+
+    juce::StringArray oldLibrary;
+    for (const auto& e : juce::RangedDirectoryIterator (library, true))
+        oldLibrary.add (e.getFile().getFileName() + "=" + e.getFile().loadFileAsString());
+
+    WindowedWizard update (bytes);
+    auto& t = update.t;
+    t.agree();
+    t.selectOnly ({ "VST_32", "ContentLibrary" }, folder);
+    t.dialogs.shown.clear();
+    t.dialogs.answer ({ 1 });
+    t.wizard->buttonClicked (&t.wizard->installButton);
+
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Error",
+                                                         "Installation is incomplete!" }));
+    ASSERT_EQ (t.dialogs.shown.size(), 3u);
+    EXPECT_EQ (t.dialogs.shown[2].message, "These parts of the product could not be installed:\nOskel Content Library\n"
+                                           "\nWhat was installed there before has been left in place.");
+    EXPECT_EQ (t.dialogs.shown[2].icon, juce::MessageBoxIconType::InfoIcon);
+
+    juce::StringArray afterwards;
+    for (const auto& e : juce::RangedDirectoryIterator (library, true))
+        afterwards.add (e.getFile().getFileName() + "=" + e.getFile().loadFileAsString());
+
+    EXPECT_EQ (afterwards, oldLibrary);
+    EXPECT_EQ (t.row ("ContentLibrary")->getStatusText(), "");
+    EXPECT_EQ (t.row ("VST_32")->getStatusText(), "finished");
+    EXPECT_EQ (t.platform.quitRequests, 1);
+
+    folder.setReadOnly (false, true);
+    folder.deleteRecursively();
 }
 
 TEST (Passes, NothingStartsASecondPassWhileOneRuns)
