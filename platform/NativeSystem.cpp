@@ -67,7 +67,8 @@ bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetP
 
 bool moveReplacing (const juce::File& from, const juce::File& to)
 {
-    if (to.isDirectory())
+    // A link is replaced itself, whatever it points at.
+    if (to.isDirectory() && ! to.isSymbolicLink())
         return false;
 
    #if JUCE_WINDOWS

@@ -32,14 +32,19 @@ install_roots=(/usr/VSTPlugins "/usr/Common Files" /VSTPlugins "/Common Files" /
 own_file="$library/My Room.wav"
 own_text="my own impulse"
 
-# The update must really differ from what it replaces, or the comparisons below prove nothing.
+# The update must really differ from what it replaces, or the comparisons below prove nothing:
+# every file both versions have changes its size, and the library loses one file and gains one.
 for entry in "${items[@]}"; do
     rel="${entry#*|}"
     [ -e "$v1/$rel" ] && [ -e "$v2/$rel" ] || fail "the products lack $rel"
-    if [ -f "$v1/$rel" ]; then
-        [ "$(stat -c %s "$v1/$rel")" != "$(stat -c %s "$v2/$rel")" ] || fail "$rel has the same size in both products"
-    fi
+    while IFS= read -r -d '' f; do
+        [ ! -f "$v2/$rel$f" ] || [ "$(stat -c %s "$v1/$rel$f")" != "$(stat -c %s "$v2/$rel$f")" ] \
+            || fail "$rel$f has the same size in both products"
+    done < <(find "$v1/$rel" -type f -printf '/%P\0' | sed -z 's|^/$||')
 done
+[ -n "$(cd "$v1/ContentLibrary" && find . -type f -exec test ! -e "$v2/ContentLibrary/{}" \; -print)" ] \
+    && [ -n "$(cd "$v2/ContentLibrary" && find . -type f -exec test ! -e "$v1/ContentLibrary/{}" \; -print)" ] \
+    || fail "the update neither removes nor adds a library file"
 
 problems=()
 problem() { problems+=("$*"); }
@@ -151,7 +156,7 @@ check_own_file() {
     problem "$own_file: the user's file is gone"
 }
 
-# Checks everything; prints a line with the state of each item.
+# Checks everything; state_line tells the state of each item.
 check_all() {
     local mode="$1" entry summary=""
     problems=()
@@ -194,20 +199,28 @@ for entry in "${items[@]}"; do
 done
 echo "$own_text" > "$own_file" || fail "cannot write the user's file"
 
-# The update, killed ever later.
+# The update, killed ever later. The wizard spends 50 ms on each new line of its log, so steps of a
+# round length would hit every target at the same point of its work: 187 ms shifts the point each
+# time.
 failures=()
-for delay in 0 200 400 600 800 1000 1200 1400 1600 1800 2000 2200 2400; do
+runs=0
+for delay in $(seq 0 187 2431); do
     start_and_agree "$new_exe" || fail "no main window (update killed at $delay ms)"
     click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y       # Install Now!
     confirm_summary || fail "summary not confirmed (update killed at $delay ms)"
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
     boxes=$(xdotool search --onlyvisible --name '^(An error has occurred|Internal Error|Error|Installation canceled!|Installation has finished!)$' \
             getwindowname %@ 2> /dev/null | tr '\n' ',')
-    kill -9 "$pid"
+    ended=""
+    if ! kill -9 "$pid" 2> /dev/null; then
+        wait "$pid"; ended="the installer had ended before the kill (exit code $?)"
+    fi
     wait "$pid" 2> /dev/null
     pid=""
+    runs=$((runs + 1))
 
     check_all killed
+    [ -n "$ended" ] && problem "$ended"
     when="during the update"
     [ "$boxes" = "Installation has finished!," ] && when="after the end box"
     if [ -n "$boxes" ] && [ "$boxes" != "Installation has finished!," ]; then
@@ -244,5 +257,5 @@ if [ ${#problems[@]} -gt 0 ]; then
     failures+=("the whole update")
 fi
 
-[ ${#failures[@]} -eq 0 ] || fail "${#failures[@]} of 14 runs: ${failures[*]}"
+[ ${#failures[@]} -eq 0 ] || fail "${#failures[@]} of $((runs + 1)) runs: ${failures[*]}"
 echo "scenario finished"

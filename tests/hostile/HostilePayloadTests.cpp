@@ -232,12 +232,14 @@ inline void PrintTo (const HostileCase& c, std::ostream* os)   { *os << c.name; 
 const juce::StringArray installerTitles {
     "Something went wrong", "Internal Error", "An error has occurred", "Error",
     "Please confirm the installation settings:", "Installation has finished!", "Installation canceled!",
+    "Installation is incomplete!",
     "Not Enough Space!", "Please note:", "Uninstalling: ", "Uninstallation has finished!", "Uninstallation canceled!" };
 
 const std::set<int> installerExitCodes { 0, 2000, 2001, 2002, 2003, 2004, 3000 };
 
 const juce::String confirm ("Please confirm the installation settings:"),
                    finished ("Installation has finished!"),
+                   incomplete ("Installation is incomplete!"),
                    canceled ("Installation canceled!"),
                    wentWrong ("Something went wrong");
 
@@ -434,42 +436,42 @@ const std::vector<HostileCase> hostileCases
     //  name, archive, rows, answers, installs, expected titles, exit code, message, files
     { "DotDotComponents",
       [] (auto&) { return bytesOf (productWith ([] (ZipBuilder& z) { z.addFile (library + "../../victim.txt", juce::String ("overwritten")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + library + "../../victim.txt",
-      { libraryFolder + "Room.oskel=room impulse response", bundleFolder + "desktop.ini" } },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + library + "../../victim.txt",
+      { bundleFolder + "desktop.ini" } },
 
     { "DotDotInsideANestedName",
       [] (auto&) { return bytesOf (productWith ([] (ZipBuilder& z) { z.addFolder (library + "Sub"); z.addFile (library + "Sub/../../../victim.txt", juce::String ("x")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + library + "Sub/../../../victim.txt", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + library + "Sub/../../../victim.txt", {} },
 
     { "DotDotFolderEntryInTheBundle",
       [] (auto&) { return bytesOf (productWith ([] (ZipBuilder& z) { z.addFolder (bundle + "../../Escaped"); z.addFile (bundle + "../../Escaped/x.dll", juce::String ("x")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + bundle + "../../Escaped/", { libraryFolder + "Hall.oskel" } },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + bundle + "../../Escaped/", { libraryFolder + "Hall.oskel" } },
 
     { "AbsoluteName",
       [] (auto& out) { return bytesOf (productWith ([&] (ZipBuilder& z) { z.addFile (library + "/" + out.path() + "/victim.txt", juce::String ("overwritten")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + library + "/$OUT/victim.txt", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + library + "/$OUT/victim.txt", {} },
 
     { "AbsoluteFolderName",
       [] (auto& out) { return bytesOf (productWith ([&] (ZipBuilder& z) { z.addFolder (bundle + "/" + out.path() + "/NewFolder"); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + bundle + "/$OUT/NewFolder/", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + bundle + "/$OUT/NewFolder/", {} },
 
     // One leading separator is dropped: the rest is then a relative name inside the item folder,
     // whose folders the archive does not list.
     { "NameThatOnlyLooksAbsolute",
       [] (auto& out) { return bytesOf (productWith ([&] (ZipBuilder& z) { z.addFile (library + out.path() + "/victim.txt", juce::String ("x")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, "Could not create:\n", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, "Could not create:\n", {} },
 
     { "DriveLetterWithSeparator",
       [] (auto&) { return bytesOf (productWith ([] (ZipBuilder& z) { z.addFile (library + "C:/Windows/evil.dll", juce::String ("x")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + library + "C:/Windows/evil.dll", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + library + "C:/Windows/evil.dll", {} },
 
     { "DriveRelativeName",
       [] (auto&) { return bytesOf (productWith ([] (ZipBuilder& z) { z.addFile (bundle + "D:evil.dll", juce::String ("x")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + bundle + "D:evil.dll", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + bundle + "D:evil.dll", {} },
 
     { "BackslashDotDot",
       [] (auto&) { return bytesOf (productWith ([] (ZipBuilder& z) { z.addFile (library + "..\\..\\victim.txt", juce::String ("x")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + library + "..\\..\\victim.txt", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + library + "..\\..\\victim.txt", {} },
 
     // Backslashes that lead nowhere are ordinary characters here; a name that starts with the
     // prefix written with a backslash is not under it.
@@ -485,21 +487,21 @@ const std::vector<HostileCase> hostileCases
       [] (auto&) { return bytesOf (productWith ([] (ZipBuilder& z) {
             z.addSymbolicLink (library + "Escape", "../..");
             z.addFile (library + "Escape/victim.txt", juce::String ("overwritten")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + library + "Escape/victim.txt", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + library + "Escape/victim.txt", {} },
 
     { "FolderThroughALinkEntry",
       [] (auto& out) { return bytesOf (productWith ([&] (ZipBuilder& z) {
             z.addSymbolicLink (bundle + "Contents/Out", out.path());
             z.addFolder (bundle + "Contents/Out/Made");
             z.addFile (bundle + "Contents/Out/Made/x.dll", juce::String ("x")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + bundle + "Contents/Out/Made/", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + bundle + "Contents/Out/Made/", {} },
 
     { "LinkOverAFolderEntry",
       [] (auto& out) { return bytesOf (productWith ([&] (ZipBuilder& z) {
             z.addSymbolicLink (library + "Presets", out.path());
             z.addFolder (library + "Presets");
             z.addFile (library + "Presets/victim.txt", juce::String ("x")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + library + "Presets/", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + library + "Presets/", {} },
 
     // A link to outside is made (it lives inside the item folder), and a second installation
     // empties the library and removes the bundle without following it.
@@ -525,7 +527,7 @@ const std::vector<HostileCase> hostileCases
             z.addFolder (library + "Hall.oskeX");
             z.addFile ("VST 64bit/Oskel.dlX", juce::String ("second binary")); })), library + "Hall.oskeX/", library + "Hall.oskel/"),
             "VST 64bit/Oskel.dlX", "VST 64bit/Oskel.dll"); },
-      { "ContentLibrary", "VST_64" }, { 1 }, 1, { confirm, "Error", finished }, 0, "Could not create:\n", {} },
+      { "ContentLibrary", "VST_64" }, { 1 }, 1, { confirm, "Error", incomplete }, 0, "Could not create:\n", {} },
 
     { "NamesDifferingOnlyInCase",
       [] (auto&) { return bytesOf (productWith ([] (ZipBuilder& z) {
@@ -541,7 +543,7 @@ const std::vector<HostileCase> hostileCases
             z.addFile ("Empty", juce::String ("a file without a name"));
             z.addFolder ("EmptyFolder");
             z.addFolder (library + "/"); })), "Empty", ""), "EmptyFolder/", ""); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, refused + library + "/", { libraryFolder + "Room.oskel" } },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, refused + library + "/", { bundleFolder + "desktop.ini" } },
 
     // The file is written through a hidden temporary file whose name is a little longer: the
     // longest names of the file system itself (255) cannot be written.
@@ -551,15 +553,15 @@ const std::vector<HostileCase> hostileCases
 
     { "NameTooLongForTheFileSystem",
       [] (auto&) { return bytesOf (productWith ([] (ZipBuilder& z) { z.addFile (library + longName (300), juce::String ("long")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, "Could not create:\n", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, "Could not create:\n", {} },
 
     { "NameOfSixtyThousandCharacters",
       [] (auto&) { return bytesOf (productWith ([] (ZipBuilder& z) { z.addFile (bundle + juce::String::repeatedString ("abcdefghi/", 6000), juce::String ("x")); })); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, "Could not create:\n", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, "Could not create:\n", {} },
 
     { "FoldersNestedBeyondThePathLimit",
       [] (auto&) { return bytesOf (deepFolders()); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, "Could not create:\n", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, "Could not create:\n", {} },
 
     { "TruncatedToHalf",
       [] (auto&) { auto zip = bytesOf (makeProductZip()); return truncated (zip, zip.getSize() / 2); },
@@ -568,7 +570,7 @@ const std::vector<HostileCase> hostileCases
     // The archive still opens, but its end record is cut: nothing in it counts as checked.
     { "TruncatedByTheLastByte",
       [] (auto&) { auto zip = bytesOf (makeProductZip()); return truncated (zip, zip.getSize() - 1); },
-      folderRows, { 1 }, 1, { confirm, "Error", "Error", finished }, 0, "Could not create:\n", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", "Error", incomplete }, 0, "Could not create:\n", {} },
 
     { "OnlyTheEndRecordLeft",
       [] (auto&) { return tail (bytesOf (makeProductZip()), 22); },
@@ -577,15 +579,15 @@ const std::vector<HostileCase> hostileCases
     { "FlippedByteInStoredData",
       [] (auto&) { return flipped (bytesOf (productWith ([] (ZipBuilder& z) {
             z.addFile (library + "Stored.oskel", incompressible (5000), ZipBuilder::Compression::store); })), library + "Stored.oskel", 2500); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, "Stored.oskel", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, "Stored.oskel", {} },
 
     { "FlippedByteInDeflatedFolderData",
       [] (auto&) { return flipped (bytesOf (makeProductZip()), library + "Hall.oskel", 3); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, "Hall.oskel", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, "Hall.oskel", {} },
 
     { "FlippedByteInADeflatedPlugIn",
       [] (auto&) { return flipped (bytesOf (makeProductZip()), "VST 64bit/Oskel.dll", 2); },
-      fileRows, { 1, 2 }, 1, { confirm, "An error has occurred", finished }, 0, "Could not create the file:\n", {} },
+      fileRows, { 1, 2 }, 1, { confirm, "An error has occurred", incomplete }, 0, "Could not create the file:\n", {} },
 
     { "FlippedByteInADeflatedPlugInCancelled",
       [] (auto&) { return flipped (bytesOf (makeProductZip()), "VST 64bit/Oskel.dll", 0); },
@@ -594,13 +596,13 @@ const std::vector<HostileCase> hostileCases
     // A directory that claims gigabytes for a small entry: nothing may trust the claim.
     { "EntryClaimingFourGigabytes",
       [] (auto&) { return withRecordField (bytesOf (makeProductZip()), library + "Hall.oskel", 24, 0xfffffff0u); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, "Hall.oskel", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, "Hall.oskel", {} },
 
     { "StoredEntryClaimingFourGigabytes",
       [] (auto&) { return withRecordField (withRecordField (bytesOf (productWith ([] (ZipBuilder& z) {
             z.addFile (bundle + "Stored.dll", juce::String ("stored"), ZipBuilder::Compression::store); })),
             bundle + "Stored.dll", 20, 0xfffffff0u), bundle + "Stored.dll", 24, 0xfffffff0u); },
-      folderRows, { 1 }, 1, { confirm, "Error", finished }, 0, "Stored.dll", {} },
+      folderRows, { 1 }, 1, { confirm, "Error", incomplete }, 0, "Stored.dll", {} },
 
     { "NoEntries",
       [] (auto&) { return bytesOf (ZipBuilder()); },
