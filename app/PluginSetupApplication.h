@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AlertWindowDialogs.h"
 #include "appearance/MyLookAndFeel.h"
 
 /** The application object: installs the look and feel, opens the one window whose content
@@ -10,8 +11,8 @@ public:
     PluginSetupApplication();
     ~PluginSetupApplication() override;
 
-    const juce::String getApplicationName() override       { return "PluginSetup"; }
-    const juce::String getApplicationVersion() override    { return "1.0.0"; }
+    const juce::String getApplicationName() override       { return JUCE_APPLICATION_NAME_STRING; }
+    const juce::String getApplicationVersion() override    { return JUCE_APPLICATION_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override             { return true; }
 
     void initialise (const juce::String& commandLine) override;
@@ -32,6 +33,9 @@ public:
     };
 
 private:
+    // Installed before the window exists and removed after it is gone: every box of the run.
+    AlertWindowDialogs dialogs;
+    Dialogs::ScopedOverride dialogsInstalled { dialogs };
     MyLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
 

@@ -9,9 +9,9 @@ find_library(PLUGINSETUP_PNG_LIBRARY NAMES libpng16.a libpng.a REQUIRED)
 find_library(PLUGINSETUP_JPEG_LIBRARY NAMES libjpeg.a REQUIRED)
 find_library(PLUGINSETUP_ZLIB_LIBRARY NAMES libz.a REQUIRED)
 
-target_include_directories(pluginsetup_juce PRIVATE
+target_include_directories(pluginsetup_juce_gui PRIVATE
     "${PLUGINSETUP_PNG_INCLUDE_DIR}" "${PLUGINSETUP_JPEG_INCLUDE_DIR}")
-target_link_libraries(pluginsetup_juce PUBLIC
+target_link_libraries(pluginsetup_juce_gui PUBLIC
     "${PLUGINSETUP_PNG_LIBRARY}" "${PLUGINSETUP_JPEG_LIBRARY}" "${PLUGINSETUP_ZLIB_LIBRARY}")
 
 # 32-bit MinGW only: JUCE's COM helper header replaces __uuidof with a template of its own,
@@ -26,7 +26,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "${module_sources}")
     endforeach()
 
-    target_sources(pluginsetup_juce PRIVATE
+    target_sources(pluginsetup_juce_gui PRIVATE
         "${PROJECT_SOURCE_DIR}/app/windows/JuceGraphicsMinGW32.cpp"
         "${PROJECT_SOURCE_DIR}/app/windows/JuceGuiBasicsMinGW32.cpp")
 endif()

@@ -7,20 +7,20 @@ const juce::String closeApplications ("Please close all running applications. ")
 
 int showRetryPrompt (const juce::String& message)
 {
-    return Dialogs::getCurrent().showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, "An error has occurred",
+    return Dialogs::getCurrent().showYesNoCancelBox (Dialogs::Icon::question, "An error has occurred",
                                                      message, "Retry", "Ignore", "Cancel Installation");
 }
 
 void showInternalError (juce::int64 errorNumber, const juce::String& detail)
 {
-    Dialogs::getCurrent().showMessageBox (juce::MessageBoxIconType::InfoIcon, "Internal Error",
+    Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Internal Error",
                                           "Please contact support: Error Number: " + juce::String (errorNumber) + "\n" + detail,
                                           {});
 }
 
 void showInternalError (juce::int64 errorNumber)
 {
-    Dialogs::getCurrent().showMessageBox (juce::MessageBoxIconType::InfoIcon, "Internal Error",
+    Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Internal Error",
                                           "Please contact support: Error Number: " + juce::String (errorNumber), {});
 }
 

@@ -96,7 +96,7 @@ namespace
         if (result.failed())
         {
             deleteEntry (staging);
-            Dialogs::getCurrent().showMessageBox (juce::MessageBoxIconType::InfoIcon, "Error",
+            Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Error",
                                                   "Could not create:\n" + item.getFullPathName() + "\n" + result.getErrorMessage(),
                                                   {});
             return { StepOutcome::notInstalled, {} };

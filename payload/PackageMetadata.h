@@ -1,7 +1,6 @@
 #pragma once
 
 #include "payload/PayloadArchive.h"
-#include <juce_gui_basics/juce_gui_basics.h>
 
 /** The product's metaData/ entries: what makes the installer install one particular product. */
 namespace PackageMetadata
@@ -11,12 +10,7 @@ namespace PackageMetadata
     juce::String readRequired (const PayloadArchive& archive, const juce::String& entryName,
                                const juce::String& message, int exitCode);
 
-    /** The logo from "metaData/logo.svg" (SVG or any image JUCE decodes); when it is missing or
-        cannot be decoded, the full name in white letters. A missing entry is also reported
-        ("missing logo", exit code 2004). Never null. */
-    std::unique_ptr<juce::Drawable> readLogo (const PayloadArchive& archive, const juce::String& fullName,
-                                              juce::Typeface::Ptr typeface);
-
-    /** The full name laid out on one line at height 30, as a white path. */
-    std::unique_ptr<juce::Drawable> createSubstituteLogo (const juce::String& fullName, juce::Typeface::Ptr typeface);
+    /** Shows the "Something went wrong" box with message and asks the application to end with
+        exitCode (the logo, wizard/ProductLogo.h, is reported this way too). */
+    void reportMissing (const juce::String& message, int exitCode);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ScopedOverride.h"
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 class SystemPlatform;
 

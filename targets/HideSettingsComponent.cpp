@@ -15,7 +15,7 @@ void PluginLocationInstaller::HideSettingsComponent::paint (juce::Graphics& g)
 
 void PluginLocationInstaller::HideSettingsComponent::mouseDown (const juce::MouseEvent&)
 {
-    Dialogs::getCurrent().showMessageBox (juce::MessageBoxIconType::InfoIcon, "Please note:",
+    Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Please note:",
                                           "It's not recommended to change the default installation folder.", "OK");
 
     // Hidden at once, for good; a snapshot fades away.

@@ -62,7 +62,7 @@ void PluginLocationInstaller::prepareTarget()
     if (isFolderItem() ? archive.hasEntryStartingWith (path) : archive.hasEntryNamed (path))
         return;
 
-    Dialogs::getCurrent().showMessageBox (juce::MessageBoxIconType::InfoIcon, "Internal Error",
+    Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Internal Error",
                                           "Please contact support:\n\npath not found:\n" + path
                                               + "\n\nzip content:\n" + archive.getEntryListing(),
                                           "OK");

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #if defined (__SANITIZE_ADDRESS__) && JUCE_LINUX
  #include <dlfcn.h>

@@ -1,6 +1,7 @@
 #include "wizard/MainContentComponent.h"
 #include "wizard/LicenseScreen.h"
 #include "payload/PackageMetadata.h"
+#include "wizard/ProductLogo.h"
 #include "platform/Platform.h"
 #include "settings/SystemInfoReport.h"
 
@@ -63,7 +64,7 @@ void MainContentComponent::startUp (const PayloadPieces& pieces)
     licenseScreen = std::make_unique<LicenseScreen> (licenseText, this);
     addAndMakeVisible (*licenseScreen);
 
-    logo = PackageMetadata::readLogo (payload, fullName,
+    logo = ProductLogo::readLogo (payload, fullName,
                                       myLookAndFeel != nullptr ? myLookAndFeel->boldItalicTypeface : nullptr);
 
     addChildComponent (progressComponent);

@@ -58,12 +58,12 @@ void MainContentComponent::runInstall()
 
     if (tooFull)
     {
-        dialogs.showMessageBox (juce::MessageBoxIconType::InfoIcon, "Not Enough Space!", space + "\n" + lists, {});
+        dialogs.showMessageBox (Dialogs::Icon::info, "Not Enough Space!", space + "\n" + lists, {});
         setBusy (false);
         return;
     }
 
-    if (! dialogs.showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Please confirm the installation settings:",
+    if (! dialogs.showOkCancelBox (Dialogs::Icon::question, "Please confirm the installation settings:",
                                    lists + "\n" + space + "\n", "Install Now!", "Cancel"))
     {
         setBusy (false);
@@ -82,7 +82,7 @@ void MainContentComponent::runUninstall()
                            ? juce::String()
                            : "The following files will be removed:\n" + joinLines (plan.itemsToReplace) + "\n";
 
-    if (! Dialogs::getCurrent().showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Uninstalling: ", message,
+    if (! Dialogs::getCurrent().showOkCancelBox (Dialogs::Icon::question, "Uninstalling: ", message,
                                                  "Uninstall Now!", "Cancel"))
     {
         setBusy (false);
@@ -146,7 +146,7 @@ void MainContentComponent::runPass (bool install)
     else
         title = install ? "Installation has finished!" : "Uninstallation has finished!";
 
-    dialogs.showMessageBox (juce::MessageBoxIconType::InfoIcon, title, message, {});
+    dialogs.showMessageBox (Dialogs::Icon::info, title, message, {});
 
     // The wizard stays busy: the run is over and the application ends.
     platform.quit();

@@ -6,6 +6,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/ProductTargets.h"
 #include "engine/Passes.h"
+#include "settings/PluginSetupProperties.h"
 
 using namespace engine_test;
 

@@ -3,7 +3,7 @@
 // obeys the attribute), a library holding the user's own files, and a disk that fills up while
 // a file is written.
 
-#include "engine/EngineTestSupport.h"
+#include "targets/RowEngineSupport.h"
 
 #if JUCE_LINUX
  #include <sched.h>

@@ -15,10 +15,10 @@ namespace
     /** Message boxes answered at once (extraction reports an unreadable entry in one). */
     struct SilentDialogs : public Dialogs
     {
-        void showMessageBox (juce::MessageBoxIconType, const juce::String&, const juce::String&, const juce::String&) override {}
-        bool showOkCancelBox (juce::MessageBoxIconType, const juce::String&, const juce::String&,
+        void showMessageBox (Dialogs::Icon, const juce::String&, const juce::String&, const juce::String&) override {}
+        bool showOkCancelBox (Dialogs::Icon, const juce::String&, const juce::String&,
                               const juce::String&, const juce::String&) override { return false; }
-        int showYesNoCancelBox (juce::MessageBoxIconType, const juce::String&, const juce::String&,
+        int showYesNoCancelBox (Dialogs::Icon, const juce::String&, const juce::String&,
                                 const juce::String&, const juce::String&, const juce::String&) override { return 0; }
 
         Dialogs::ScopedOverride installed { *this };

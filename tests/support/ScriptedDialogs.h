@@ -14,19 +14,19 @@ public:
     struct Shown
     {
         Kind kind;
-        juce::MessageBoxIconType icon;
+        Dialogs::Icon icon;
         juce::String title, message;
         juce::StringArray buttons;
     };
 
-    void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title,
+    void showMessageBox (Dialogs::Icon icon, const juce::String& title,
                          const juce::String& message, const juce::String& button) override
     {
         shown.push_back ({ Kind::message, icon, title, message, { button } });
         notify();
     }
 
-    bool showOkCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+    bool showOkCancelBox (Dialogs::Icon icon, const juce::String& title, const juce::String& message,
                           const juce::String& b1, const juce::String& b2) override
     {
         shown.push_back ({ Kind::okCancel, icon, title, message, { b1, b2 } });
@@ -34,7 +34,7 @@ public:
         return nextAnswer (0) == 1;
     }
 
-    int showYesNoCancelBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+    int showYesNoCancelBox (Dialogs::Icon icon, const juce::String& title, const juce::String& message,
                             const juce::String& b1, const juce::String& b2, const juce::String& b3) override
     {
         shown.push_back ({ Kind::yesNoCancel, icon, title, message, { b1, b2, b3 } });

@@ -400,7 +400,7 @@ TEST (TargetRow, ArchiveCheckMatchesFilesExactlyAndFoldersByPrefix)
         ASSERT_EQ (m.dialogs.shown.size(), 1u);
         const auto& box = m.dialogs.shown[0];
         EXPECT_EQ (box.kind, ScriptedDialogs::Kind::message);
-        EXPECT_EQ (box.icon, juce::MessageBoxIconType::InfoIcon);
+        EXPECT_EQ (box.icon, Dialogs::Icon::info);
         EXPECT_EQ (box.title, "Internal Error");
         EXPECT_EQ (box.buttons, juce::StringArray ("OK"));
         EXPECT_EQ (box.message, "Please contact support:\n\npath not found:\n" + row->getArchivePath()
@@ -430,7 +430,7 @@ namespace
     /** Records, with every box, whether the overlay was still in place while the box was up. */
     struct OverlayWatchingDialogs : public ScriptedDialogs
     {
-        void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title,
+        void showMessageBox (Dialogs::Icon icon, const juce::String& title,
                              const juce::String& message, const juce::String& button) override
         {
             overlayVisibleDuringBox.push_back (overlay != nullptr && overlay->isVisible());
@@ -468,7 +468,7 @@ TEST (TargetRow, OverlayCoversTheLibraryChooserUntilClickedAndAcknowledged)
 
     ASSERT_EQ (dialogs.shown.size(), 1u);
     EXPECT_EQ (dialogs.shown[0].kind, ScriptedDialogs::Kind::message);
-    EXPECT_EQ (dialogs.shown[0].icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (dialogs.shown[0].icon, Dialogs::Icon::info);
     EXPECT_EQ (dialogs.shown[0].title, "Please note:");
     EXPECT_EQ (dialogs.shown[0].message, "It's not recommended to change the default installation folder.");
     EXPECT_EQ (dialogs.shown[0].buttons, juce::StringArray ("OK"));

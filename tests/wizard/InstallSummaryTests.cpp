@@ -91,7 +91,7 @@ TEST (InstallSummary, FirstInstallOfOneTargetIntoANewFolder)
 
     EXPECT_EQ (box.title, "Please confirm the installation settings:");
     EXPECT_EQ (box.buttons, juce::StringArray ({ "Install Now!", "Cancel" }));
-    EXPECT_EQ (box.icon, juce::MessageBoxIconType::QuestionIcon);
+    EXPECT_EQ (box.icon, Dialogs::Icon::question);
 
     const auto path = f.folder.getFullPathName();
     EXPECT_EQ (box.message, "The following directories will be created:\n" + path + "\n\n"

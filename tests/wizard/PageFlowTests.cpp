@@ -268,7 +268,7 @@ TEST (Passes, UpdateWithADamagedLibraryEndsIncompleteAndKeepsTheOldLibrary)
     ASSERT_EQ (t.dialogs.shown.size(), 3u);
     EXPECT_EQ (t.dialogs.shown[2].message, "These parts of the product could not be installed:\nOskel Content Library\n"
                                            "\nWhat was installed there before has been left in place.");
-    EXPECT_EQ (t.dialogs.shown[2].icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ (t.dialogs.shown[2].icon, Dialogs::Icon::info);
 
     juce::StringArray afterwards;
     for (const auto& e : juce::RangedDirectoryIterator (library, true))

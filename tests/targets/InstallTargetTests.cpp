@@ -1,7 +1,7 @@
 // Writing targets from the archive into a temporary "Program Files": what lands on disk, what
 // is logged and remembered, and how failures and the user's answers steer the step.
 
-#include "EngineTestSupport.h"
+#include "RowEngineSupport.h"
 
 using namespace engine_test;
 

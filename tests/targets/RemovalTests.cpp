@@ -1,7 +1,7 @@
 // Removing what an earlier installation left: single files, bundle folders, and the content
 // library, of which only the installer's own file types go.
 
-#include "EngineTestSupport.h"
+#include "RowEngineSupport.h"
 
 using namespace engine_test;
 
@@ -20,7 +20,7 @@ namespace
             for (auto& box : dialogs.shown)
             {
                 EXPECT_EQ (box.kind, ScriptedDialogs::Kind::yesNoCancel);
-                EXPECT_EQ (box.icon, juce::MessageBoxIconType::QuestionIcon);
+                EXPECT_EQ (box.icon, Dialogs::Icon::question);
                 EXPECT_EQ (box.title, "An error has occurred");
                 EXPECT_EQ (box.message, message);
                 EXPECT_EQ (box.buttons, retryButtons);
@@ -31,7 +31,7 @@ namespace
         {
             ASSERT_EQ ((int) dialogs.shown.size(), 1) << boxes().joinIntoString ("\n");
             EXPECT_EQ (dialogs.shown[0].kind, ScriptedDialogs::Kind::message);
-            EXPECT_EQ (dialogs.shown[0].icon, juce::MessageBoxIconType::InfoIcon);
+            EXPECT_EQ (dialogs.shown[0].icon, Dialogs::Icon::info);
             EXPECT_EQ (dialogs.shown[0].title, "Internal Error");
             EXPECT_EQ (dialogs.shown[0].message, message);
         }

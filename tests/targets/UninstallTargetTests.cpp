@@ -1,7 +1,7 @@
 // Uninstalling: what an installation wrote goes, the user's files, the destination folders and
 // the remembered folders stay.
 
-#include "EngineTestSupport.h"
+#include "RowEngineSupport.h"
 
 using namespace engine_test;
 

@@ -2,7 +2,7 @@
 // installed as if it were whole: a single file is a failed write, a folder item a failed
 // extraction, and what was on disk before stays as it was.
 
-#include "EngineTestSupport.h"
+#include "RowEngineSupport.h"
 
 using namespace engine_test;
 
