@@ -20,8 +20,7 @@
 #include "support/TestPlatform.h"
 #include "support/ScriptedDialogs.h"
 #include "productzip/ZipBuilder.h"
-#include "wizard/MainContentComponent.h"
-#include "wizard/LicenseScreen.h"
+#include "support/WizardAccess.h"
 #include "PumpCounter.h"
 
 #include <zlib.h>
@@ -230,13 +229,13 @@ namespace
         /** "I Agree", and the preparation it starts. */
         bool agree()
         {
-            wizard->licenseScreen->agreeButton.triggerClick();
+            MainContentComponent::TestAccess (*wizard).licenseScreen->agreeButton.triggerClick();
             const auto end = juce::Time::getMillisecondCounter() + 60000;
 
-            while (! wizard->uninstallButton.isVisible() && juce::Time::getMillisecondCounter() < end)
+            while (! MainContentComponent::TestAccess (*wizard).uninstallButton.isVisible() && juce::Time::getMillisecondCounter() < end)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-            return wizard->uninstallButton.isVisible();
+            return MainContentComponent::TestAccess (*wizard).uninstallButton.isVisible();
         }
 
         std::unique_ptr<MainContentComponent> wizard;
@@ -258,7 +257,7 @@ namespace
         return programFiles64.getChildFile ("Common Files/Avid/Audio/Plug-Ins");
     }
 
-    void pointRows (MainContentComponent& w, const TestPlatform& platform, const juce::File& programFiles64)
+    void pointRows (MainContentComponent::TestAccess w, const TestPlatform& platform, const juce::File& programFiles64)
     {
         for (auto* row : w.targets)
         {
@@ -321,7 +320,7 @@ namespace
 
             // Start-up and preparation.
             auto first = std::make_unique<Wizard> (lookAndFeel, mapped.pieces());
-            auto& w = *first->wizard;
+            MainContentComponent::TestAccess w (*first->wizard);
             line << " construct=" << juce::String (first->constructionSeconds, 4);
 
             if (! first->agree())
@@ -354,7 +353,7 @@ namespace
             // The plan, into empty program files.
             PumpCounter::reset();
             t0 = now();
-            const auto plan = w.buildPlan (true);
+            const auto plan = w.wizard.buildPlan (true);
             const auto planSeconds = now() - t0;
             const auto planPumps = PumpCounter::count();
             const auto planPumpSeconds = PumpCounter::seconds();
@@ -408,7 +407,7 @@ namespace
             // The uninstall pass, run by a second start of the installer.
             first.reset();
             auto second = std::make_unique<Wizard> (lookAndFeel, mapped.pieces());
-            auto& w2 = *second->wizard;
+            MainContentComponent::TestAccess w2 (*second->wizard);
             second->agree();
             pointRows (w2, platform, programFiles64);
 

@@ -1,15 +1,13 @@
 #include "wizard/LicenseScreen.h"
-#include "platform/Platform.h"
 
-MainContentComponent::LicenseScreen::LicenseScreen (juce::String licenseText, MainContentComponent* o)
-    : owner (o)
+MainContentComponent::LicenseScreen::LicenseScreen (juce::String licenseText)
 {
     licenseEditor.setMultiLine (true);
     licenseEditor.setReadOnly (true);
     licenseEditor.setText (licenseText, true);
 
-    cancelButton.addListener (this);
-    agreeButton.addListener (this);
+    agreeButton.onClick = [this] { if (onAgree != nullptr) onAgree(); };
+    cancelButton.onClick = [this] { if (onCancel != nullptr) onCancel(); };
 
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (agreeButton);
@@ -30,18 +28,4 @@ void MainContentComponent::LicenseScreen::resized()
     licenseEditor.setBounds (10, 10, juce::jmax (0, w - 20), juce::jmax (0, h - juce::jmin (h, 90) - 20));
     cancelButton.setBounds (10, h - 90, w / 2 - 15, 80);
     agreeButton.setBounds (w / 2 + 5, h - 90, w / 2 - 15, 80);
-}
-
-void MainContentComponent::LicenseScreen::buttonClicked (juce::Button* button)
-{
-    if (button == &agreeButton)
-    {
-        // Hidden at once, so a second click cannot reach it; a snapshot fades away.
-        owner->animator.fadeOut (this, 1000);
-        owner->postCommandMessage (1);
-    }
-    else if (button == &cancelButton)
-    {
-        Platform::getCurrent().quit();
-    }
 }

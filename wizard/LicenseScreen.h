@@ -2,24 +2,23 @@
 
 #include "wizard/MainContentComponent.h"
 
-/** The licence agreement, in front of everything until the user agrees. "I Agree" fades the
-    page out and starts the wizard's preparation; "Cancel" ends the installer. */
-class MainContentComponent::LicenseScreen : public juce::Component,
-                                            public juce::Button::Listener
+/** The licence agreement, in front of everything until the user agrees. It reports the
+    user's answer through onAgree ("I Agree": the wizard fades the page out and starts its
+    preparation) and onCancel ("Cancel": the installer ends). */
+class MainContentComponent::LicenseScreen final : public juce::Component
 {
 public:
-    LicenseScreen (juce::String licenseText, MainContentComponent* owner);
+    explicit LicenseScreen (juce::String licenseText);
     ~LicenseScreen() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void buttonClicked (juce::Button*) override;
+
+    std::function<void()> onAgree, onCancel;
 
     juce::TextEditor licenseEditor;
     juce::TextButton cancelButton { "Cancel" }, agreeButton { "I Agree" };
 
 private:
-    MainContentComponent* owner;
-
     JUCE_DECLARE_NON_COPYABLE (LicenseScreen)
 };

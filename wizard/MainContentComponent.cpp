@@ -23,9 +23,9 @@ MainContentComponent::~MainContentComponent() = default;
 
 void MainContentComponent::startUp (const PayloadPieces& pieces)
 {
-    cancelButton.addListener (this);
-    installButton.addListener (this);
-    uninstallButton.addListener (this);
+    whenIdle (cancelButton, [] { Platform::getCurrent().quit(); });
+    whenIdle (installButton, [this] { runInstall(); });
+    whenIdle (uninstallButton, [this] { runUninstall(); });
 
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (installButton);
@@ -61,7 +61,14 @@ void MainContentComponent::startUp (const PayloadPieces& pieces)
     createTargets();
 
     licenseText = PackageMetadata::readRequired (payload, "metaData/license.txt", "missing licenseTxt", 2003);
-    licenseScreen = std::make_unique<LicenseScreen> (licenseText, this);
+    licenseScreen = std::make_unique<LicenseScreen> (licenseText);
+    licenseScreen->onAgree = [this]
+    {
+        // Hidden at once, so a second click cannot reach it; a snapshot fades away.
+        animator.fadeOut (licenseScreen.get(), 1000);
+        postCommandMessage (agreedCommandId);
+    };
+    licenseScreen->onCancel = [] { Platform::getCurrent().quit(); };
     addAndMakeVisible (*licenseScreen);
 
     logo = ProductLogo::readLogo (payload, fullName,
@@ -140,9 +147,9 @@ void MainContentComponent::resized()
 }
 
 //==============================================================================
-void MainContentComponent::handleCommandMessage (int)
+void MainContentComponent::handleCommandMessage (int commandId)
 {
-    if (busy)
+    if (commandId != agreedCommandId || busy)
         return;
 
     setBusy (true);
@@ -167,18 +174,13 @@ void MainContentComponent::handleCommandMessage (int)
     setBusy (false);
 }
 
-void MainContentComponent::buttonClicked (juce::Button* button)
+void MainContentComponent::whenIdle (juce::Button& button, std::function<void()> action)
 {
-    // Message loops run during every phase and pass; a click that arrives then starts nothing.
-    if (busy)
-        return;
-
-    if (button == &cancelButton)
-        Platform::getCurrent().quit();
-    else if (button == &installButton)
-        runInstall();
-    else if (button == &uninstallButton)
-        runUninstall();
+    button.onClick = [this, action = std::move (action)]
+    {
+        if (! busy)
+            action();
+    };
 }
 
 void MainContentComponent::setBusy (bool shouldBeBusy)

@@ -10,11 +10,11 @@
     display and the diagnostic log window.
 
     Its constructor is the start-up; afterwards it is driven by its buttons, the command
-    message that "I Agree" posts, and the Ctrl+Alt click that opens the log.
+    message that "I Agree" posts, and the Ctrl+Alt click that opens the log. Tests reach inside
+    through TestAccess alone.
 */
-class MainContentComponent : public juce::Component,
-                             public juce::Button::Listener,
-                             public TargetOwner
+class MainContentComponent final : public juce::Component,
+                                   public TargetOwner
 {
 public:
     MainContentComponent (juce::String commandLine, MyLookAndFeel* lookAndFeel);
@@ -28,7 +28,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void handleCommandMessage (int commandId) override;
-    void buttonClicked (juce::Button*) override;
 
     //==============================================================================
     // Archive queries
@@ -83,18 +82,37 @@ public:
 
     class LicenseScreen;
 
+    /** The one way in for tests: declared here, defined by them (tests/support/WizardAccess.h). */
+    struct TestAccess;
+
+private:
     //==============================================================================
-    // Read by the rows, the passes and the diagnostic view.
+    /** The command message that "I Agree" posts: the preparation runs when it arrives. */
+    static constexpr int agreedCommandId = 1;
+
+    void startUp (const PayloadPieces& pieces);
+    void readProgramFilesFolders();
+    void createTargets();
+    void runInstall();
+    void runUninstall();
+    void setBusy (bool);
+    void runPass (bool install);
+
+    /** Makes button run action when clicked, unless a phase or pass is running: message loops
+        run during every one of them, and a click that arrives then starts nothing. */
+    void whenIdle (juce::Button& button, std::function<void()> action);
+
+    /** Calls visit for every row a pass may touch, with the progress at the row's place;
+        stops and returns false as soon as visit does. */
+    bool visitUsableRows (std::function<bool (PluginLocationInstaller&)> visit);
+
+    //==============================================================================
     juce::File programFilesFolder;
     juce::File programFiles64Folder;
     juce::String productName, fullName;
     ProgressComponent progressComponent;
     juce::String startupLog;
-
-private:
     PayloadArchive payload;
-
-public:
     juce::String commandLine;
     juce::String userName;
     juce::TextButton cancelButton { "Cancel" }, installButton { "Install Now!" }, uninstallButton { "Uninstall" };
@@ -107,20 +125,6 @@ public:
     PluginSetupProperties properties;
     MyLookAndFeel* myLookAndFeel;
     juce::ComponentAnimator animator;
-
-private:
-    void startUp (const PayloadPieces& pieces);
-    void readProgramFilesFolders();
-    void createTargets();
-    void runInstall();
-    void runUninstall();
-    void setBusy (bool);
-    void runPass (bool install);
-
-    /** Calls visit for every row a pass may touch, with the progress at the row's place;
-        stops and returns false as soon as visit does. */
-    bool visitUsableRows (std::function<bool (PluginLocationInstaller&)> visit);
-
     bool busy = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)

@@ -65,11 +65,28 @@ screenshot() {
 WIZARD_MAIN_BUTTON_X=597
 WIZARD_MAIN_BUTTON_Y=550
 
+# Waits until the preparation's search window has stayed away for 1.5 s: a walk of a large tree
+# keeps the wizard busy, and a click that lands then starts nothing.
+wait_prepared() {
+    local quiet=0
+    for _ in $(seq 900); do
+        if xdotool search --onlyvisible --name "^Search for previously installed" > /dev/null 2>&1; then
+            quiet=0
+        else
+            quiet=$((quiet + 1))
+        fi
+        [ $quiet -ge 15 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # Starts the installer $1, waits for its window and presses "I Agree"; sets pid and w.
 start_and_agree() {
     "$1" & pid=$!
     w=$(wait_window PluginSetup) || return 1
     sleep 1
     click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y       # I Agree
-    sleep 3
+    sleep 1.5
+    wait_prepared
 }

@@ -272,17 +272,18 @@ protected:
             TestPayload payload (zip);
 
             {
-                auto wizard = std::make_unique<MainContentComponent> ("--test", &lookAndFeel, payload.pieces());
+                auto created = std::make_unique<MainContentComponent> ("--test", &lookAndFeel, payload.pieces());
+                MainContentComponent::TestAccess wizard (*created);
 
                 if (platform.quitRequests == 0)
                 {
-                    wizard->licenseScreen->agreeButton.triggerClick();
-                    TestWizard::pumpUntil ([&] { return wizard->uninstallButton.isVisible() || platform.quitRequests > 0; });
+                    wizard.licenseScreen->agreeButton.triggerClick();
+                    TestWizard::pumpUntil ([&] { return wizard.uninstallButton.isVisible() || platform.quitRequests > 0; });
                 }
 
                 if (platform.quitRequests == 0)
                 {
-                    for (auto* row : wizard->targets)
+                    for (auto* row : wizard.targets)
                     {
                         const auto key = row->getSettingsKeyName();
                         row->getInstallToggle().setToggleState (c.rows.contains (key), juce::dontSendNotification);
@@ -293,7 +294,7 @@ protected:
                     for (auto a : c.answers)
                         dialogs.answer ({ a });
 
-                    wizard->buttonClicked (&wizard->installButton);
+                    wizard.buttonClicked (&wizard.installButton);
                 }
             }
 

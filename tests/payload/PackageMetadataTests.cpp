@@ -50,7 +50,7 @@ TEST (PackageMetadata, EachMissingEntryHasItsBoxAndExitCode)
         EXPECT_EQ (messagesOf (t.dialogs), juce::StringArray (c.message)) << c.entry;
         EXPECT_EQ (t.platform.returnValue, c.code) << c.entry;
         EXPECT_EQ (t.platform.quitRequests, 1) << c.entry;
-        EXPECT_NE (t.wizard->logo, nullptr);
+        EXPECT_NE (t.inside->logo, nullptr);
     }
 }
 
@@ -64,8 +64,8 @@ TEST (PackageMetadata, EmptyArchiveReportsFiveMissingEntriesInOrder)
     EXPECT_EQ (t.platform.returnValue, 2004);
 
     // Construction carries on: the two rows that always exist are there, the logo is the substitute.
-    EXPECT_EQ (t.wizard->targets.size(), 2);
-    EXPECT_NE (t.wizard->logo, nullptr);
+    EXPECT_EQ (t.inside->targets.size(), 2);
+    EXPECT_NE (t.inside->logo, nullptr);
 }
 
 TEST (PackageMetadata, UndecodableLogoIsReplacedSilently)
@@ -77,8 +77,8 @@ TEST (PackageMetadata, UndecodableLogoIsReplacedSilently)
 
     EXPECT_TRUE (t.dialogs.shown.empty());
     EXPECT_EQ (t.platform.returnValue, 0);
-    ASSERT_NE (dynamic_cast<juce::DrawablePath*> (t.wizard->logo.get()), nullptr);
-    EXPECT_FALSE (t.wizard->logo->getDrawableBounds().isEmpty());
+    ASSERT_NE (dynamic_cast<juce::DrawablePath*> (t.inside->logo.get()), nullptr);
+    EXPECT_FALSE (t.inside->logo->getDrawableBounds().isEmpty());
 }
 
 TEST (PackageMetadata, ValuesAreKeptAsStoredAndLogged)

@@ -3,8 +3,8 @@
 #include "support/TestArchive.h"
 #include "support/TestPlatform.h"
 #include "support/ScriptedDialogs.h"
-#include "wizard/MainContentComponent.h"
-#include "wizard/LicenseScreen.h"
+#include "support/WizardAccess.h"
+#include <optional>
 
 /** The real wizard over a payload built by the test, on a temporary machine with scripted
     message boxes. */
@@ -22,17 +22,20 @@ struct TestWizard
         platform.is64Bit = is64Bit;
     }
 
-    MainContentComponent& create (const juce::String& commandLine = "--test")
+    /** Starts the wizard up; what it returns reaches inside it. */
+    MainContentComponent::TestAccess& create (const juce::String& commandLine = "--test")
     {
+        inside.reset();
         wizard = std::make_unique<MainContentComponent> (commandLine, &lookAndFeel, payload.pieces());
-        return *wizard;
+        inside.emplace (*wizard);
+        return *inside;
     }
 
     /** "I Agree" and the preparation it starts, as the command message would run it. */
     void agree()
     {
-        wizard->licenseScreen->agreeButton.triggerClick();
-        pumpUntil ([this] { return wizard->uninstallButton.isVisible(); });
+        inside->licenseScreen->agreeButton.triggerClick();
+        pumpUntil ([this] { return inside->uninstallButton.isVisible(); });
     }
 
     template <typename Condition>
@@ -48,7 +51,7 @@ struct TestWizard
 
     PluginLocationInstaller* row (const juce::String& formatAndBits)
     {
-        for (auto* r : wizard->targets)
+        for (auto* r : inside->targets)
             if ((r->getFormatName() + (r->is64Bit() ? "_64" : "_32")) == formatAndBits
                  || r->getSettingsKeyName() == formatAndBits)
                 return r;
@@ -59,7 +62,7 @@ struct TestWizard
     /** Ticks only the named rows and points every row at folder. */
     void selectOnly (juce::StringArray keys, const juce::File& folder)
     {
-        for (auto* r : wizard->targets)
+        for (auto* r : inside->targets)
         {
             r->getInstallToggle().setToggleState (keys.contains (r->getSettingsKeyName()), juce::dontSendNotification);
             r->getFolderChooser().setCurrentFile (folder, false, juce::dontSendNotification);
@@ -71,4 +74,5 @@ struct TestWizard
     MyLookAndFeel lookAndFeel;
     TestPayload payload;
     std::unique_ptr<MainContentComponent> wizard;
+    std::optional<MainContentComponent::TestAccess> inside;
 };

@@ -6,8 +6,7 @@
 #include "productzip/ZipBuilder.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestPlatform.h"
-#include "wizard/LicenseScreen.h"
-#include "wizard/MainContentComponent.h"
+#include "support/WizardAccess.h"
 
 #include <sstream>
 
@@ -128,13 +127,14 @@ namespace
 
         if (platform.quitRequests == 0)
         {
-            wizard->licenseScreen->agreeButton.triggerClick();
+            MainContentComponent::TestAccess inside (*wizard);
+            inside.licenseScreen->agreeButton.triggerClick();
             const auto end = juce::Time::getMillisecondCounter() + 20000;
 
-            while (! wizard->uninstallButton.isVisible() && juce::Time::getMillisecondCounter() < end)
+            while (! inside.uninstallButton.isVisible() && juce::Time::getMillisecondCounter() < end)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-            EXPECT_TRUE (wizard->uninstallButton.isVisible());
+            EXPECT_TRUE (inside.uninstallButton.isVisible());
         }
 
         wizard.reset();

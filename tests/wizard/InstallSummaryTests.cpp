@@ -72,7 +72,7 @@ namespace
         ScriptedDialogs::Shown pressInstallAndDecline()
         {
             t.dialogs.shown.clear();
-            t.wizard->buttonClicked (&t.wizard->installButton);
+            t.inside->buttonClicked (&t.inside->installButton);
             EXPECT_EQ (t.dialogs.shown.size(), 1u);
             return t.dialogs.shown.empty() ? ScriptedDialogs::Shown {} : t.dialogs.shown.front();
         }
@@ -111,7 +111,7 @@ TEST (InstallSummary, ReinstallingIdenticalItemsNeedsNothing)
     SummaryFixture f ({ "VST_64", "ContentLibrary" });
     f.t.dialogs.onShow = {};
 
-    for (auto* row : f.t.wizard->targets)
+    for (auto* row : f.t.inside->targets)
         ASSERT_TRUE (row->installTarget());
 
     const auto box = f.pressInstallAndDecline();
@@ -163,7 +163,7 @@ TEST (InstallSummary, NothingTickedGivesTwoLineBreaksAndAPassThatWritesNothing)
 
     f.t.dialogs.shown.clear();
     f.t.dialogs.answer ({ 1 });
-    f.t.wizard->buttonClicked (&f.t.wizard->installButton);
+    f.t.inside->buttonClicked (&f.t.inside->installButton);
 
     EXPECT_EQ (f.t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Installation has finished!" }));
     EXPECT_FALSE (f.folder.exists());

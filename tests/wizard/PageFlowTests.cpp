@@ -30,20 +30,20 @@ TEST (PageFlow, AgreeHidesTheLicenceAndPreparesTheRows)
 {
     WindowedWizard ww (makeProductZip());
     auto& t = ww.t;
-    auto& w = *t.wizard;
+    auto& w = *t.inside;
 
     EXPECT_TRUE (w.licenseScreen->isVisible());
     EXPECT_FALSE (w.uninstallButton.isVisible());
     EXPECT_TRUE (w.targets[0]->getInstallToggle().getButtonText().isEmpty());
 
-    ASSERT_TRUE (ww.t.pumpUntil ([&] { return w.isShowing(); }));
+    ASSERT_TRUE (ww.t.pumpUntil ([&] { return w.wizard.isShowing(); }));
     t.agree();
 
     EXPECT_FALSE (w.licenseScreen->isVisible());
     ASSERT_TRUE (w.uninstallButton.isVisible());
     EXPECT_FALSE (w.uninstallButton.isEnabled());            // nothing installed yet
     EXPECT_FALSE (w.progressComponent.isVisible());
-    EXPECT_FALSE (w.isBusy());
+    EXPECT_FALSE (w.wizard.isBusy());
 
     EXPECT_EQ (w.targets[0]->getInstallToggle().getButtonText(), "Oskel Content Library");
     EXPECT_EQ (w.targets[0]->getDestinationFolder(), t.platform.commonAppData.getChildFile ("Wendral").getChildFile ("Oskel"));
@@ -54,7 +54,7 @@ TEST (PageFlow, AgreeHidesTheLicenceAndPreparesTheRows)
     // The licence page takes "I Agree" only once.
     w.licenseScreen->agreeButton.triggerClick();
     t.pumpUntil ([] { return false; }, 200);
-    EXPECT_FALSE (w.isBusy());
+    EXPECT_FALSE (w.wizard.isBusy());
 
     w.buttonClicked (&w.cancelButton);
     EXPECT_EQ (t.platform.quitRequests, 1);
@@ -70,18 +70,18 @@ TEST (PageFlow, UninstallIsOfferedWhenSomethingIsInstalled)
     const auto folder = t.platform.programFiles.getChildFile ("VSTPlugins").getChildFile ("Wendral");
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_TRUE (folder.getChildFile ("Oskel.dll").replaceWithText ("old"));
-    t.wizard->properties.setValue ("InstallLocation_Oskel_VST_32", folder.getFullPathName());
+    t.inside->properties.setValue ("InstallLocation_Oskel_VST_32", folder.getFullPathName());
 
     t.agree();
 
     EXPECT_EQ (t.row ("VST_32")->getDestinationFolder(), folder);
-    EXPECT_TRUE (t.wizard->uninstallButton.isEnabled());
+    EXPECT_TRUE (t.inside->uninstallButton.isEnabled());
 }
 
 TEST (PageFlow, LicenceCancelQuitsWithoutWriting)
 {
     WindowedWizard ww (makeProductZip());
-    ww.t.wizard->licenseScreen->cancelButton.triggerClick();
+    ww.t.inside->licenseScreen->cancelButton.triggerClick();
     ASSERT_TRUE (ww.t.pumpUntil ([&] { return ww.t.platform.quitRequests > 0; }));
 
     EXPECT_EQ (ww.t.platform.returnValue, 0);
@@ -122,13 +122,13 @@ TEST (Passes, InstallThenUninstallThroughTheButtons)
     t.selectOnly ({ "VST_32", "VST3_64", "ContentLibrary" }, folder);
     t.dialogs.shown.clear();
     t.dialogs.answer ({ 1 });
-    t.wizard->buttonClicked (&t.wizard->installButton);
+    t.inside->buttonClicked (&t.inside->installButton);
 
     EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Installation has finished!" }));
     EXPECT_TRUE (folder.getChildFile ("Oskel.dll").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("Oskel.vst3").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("Library.Oskel").getChildFile ("Room.oskel").existsAsFile());
-    EXPECT_FALSE (t.wizard->installButton.isEnabled());
+    EXPECT_FALSE (t.inside->installButton.isEnabled());
     EXPECT_EQ (t.platform.quitRequests, 1);
 
     for (auto* key : { "VST_32", "VST3_64", "ContentLibrary" })
@@ -142,7 +142,7 @@ TEST (Passes, InstallThenUninstallThroughTheButtons)
     ASSERT_TRUE (userFile.replaceWithText ("mine"));
     t.dialogs.shown.clear();
     t.dialogs.answer ({ 1 });
-    t.wizard->buttonClicked (&t.wizard->uninstallButton);   // the pass above left the wizard busy: nothing happens
+    t.inside->buttonClicked (&t.inside->uninstallButton);   // the pass above left the wizard busy: nothing happens
     EXPECT_TRUE (t.dialogs.shown.empty());
 }
 
@@ -160,7 +160,7 @@ TEST (Passes, UninstallRemovesTheItemsButKeepsUserFilesAndSettings)
         first.t.selectOnly ({ "VST_32", "ContentLibrary" }, folder);
         first.t.row ("ContentLibrary")->getFolderChooser().setCurrentFile (libraryFolder, false, juce::dontSendNotification);
         first.t.dialogs.answer ({ 1 });
-        first.t.wizard->buttonClicked (&first.t.wizard->installButton);
+        first.t.inside->buttonClicked (&first.t.inside->installButton);
         ASSERT_EQ (first.t.dialogs.titles().joinIntoString ("|"), "Please confirm the installation settings:|Installation has finished!");
 
         const auto library = libraryFolder.getChildFile ("Library.Oskel");
@@ -173,7 +173,7 @@ TEST (Passes, UninstallRemovesTheItemsButKeepsUserFilesAndSettings)
         first.window.setContentNonOwned (first.t.wizard.get(), true);
         first.t.agree();
 
-        auto& w = *first.t.wizard;
+        auto& w = *first.t.inside;
         EXPECT_EQ (first.t.row ("VST_32")->getDestinationFolder(), folder);
         EXPECT_EQ (first.t.row ("ContentLibrary")->getDestinationFolder(), libraryFolder);
         ASSERT_TRUE (w.uninstallButton.isEnabled());
@@ -217,7 +217,7 @@ TEST (Passes, CancelAtTheSecondTargetStopsThePass)
         folder64.getChildFile ("Oskel.dll").getChildFile (juce::String (i)).replaceWithText ("x");
 
     t.dialogs.answer ({ 1 });
-    t.wizard->buttonClicked (&t.wizard->installButton);
+    t.inside->buttonClicked (&t.inside->installButton);
 
     EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Internal Error",
                                                          "Installation canceled!" }));
@@ -225,8 +225,8 @@ TEST (Passes, CancelAtTheSecondTargetStopsThePass)
     EXPECT_FALSE (folder.getChildFile ("Oskel.vst3").exists());           // the third was not
     EXPECT_EQ (t.row ("VST_32")->getStatusText(), "finished");
     EXPECT_EQ (t.row ("VST3_64")->getStatusText(), "");
-    EXPECT_EQ (t.wizard->properties.getValue ("InstallLocation_Oskel_VST_32", {}), folder.getFullPathName());
-    EXPECT_EQ (t.wizard->properties.getValue ("InstallLocation_Oskel_VST3_64", {}), "");
+    EXPECT_EQ (t.inside->properties.getValue ("InstallLocation_Oskel_VST_32", {}), folder.getFullPathName());
+    EXPECT_EQ (t.inside->properties.getValue ("InstallLocation_Oskel_VST3_64", {}), "");
     EXPECT_EQ (t.platform.quitRequests, 1);
 }
 
@@ -241,7 +241,7 @@ TEST (Passes, UpdateWithADamagedLibraryEndsIncompleteAndKeepsTheOldLibrary)
         first.t.agree();
         first.t.selectOnly ({ "VST_32", "ContentLibrary" }, folder);
         first.t.dialogs.answer ({ 1 });
-        first.t.wizard->buttonClicked (&first.t.wizard->installButton);
+        first.t.inside->buttonClicked (&first.t.inside->installButton);
         ASSERT_EQ (first.t.dialogs.titles().joinIntoString (", "), "Please confirm the installation settings:, Installation has finished!");
     }
 
@@ -261,7 +261,7 @@ TEST (Passes, UpdateWithADamagedLibraryEndsIncompleteAndKeepsTheOldLibrary)
     t.selectOnly ({ "VST_32", "ContentLibrary" }, folder);
     t.dialogs.shown.clear();
     t.dialogs.answer ({ 1 });
-    t.wizard->buttonClicked (&t.wizard->installButton);
+    t.inside->buttonClicked (&t.inside->installButton);
 
     EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Error",
                                                          "Installation is incomplete!" }));
@@ -304,9 +304,9 @@ TEST (Passes, NothingStartsASecondPassWhileOneRuns)
         // While the pass waits for the user, every button of the page is pressed.
         EXPECT_TRUE (t.wizard->isBusy());
         const auto before = t.dialogs.shown.size();
-        t.wizard->buttonClicked (&t.wizard->installButton);
-        t.wizard->buttonClicked (&t.wizard->uninstallButton);
-        t.wizard->buttonClicked (&t.wizard->cancelButton);
+        t.inside->buttonClicked (&t.inside->installButton);
+        t.inside->buttonClicked (&t.inside->uninstallButton);
+        t.inside->buttonClicked (&t.inside->cancelButton);
         t.wizard->handleCommandMessage (1);
         boxesSeenDuringPass = (int) (t.dialogs.shown.size() - before);
         bool rowTakesClicks = true, childrenTakeClicks = true;
@@ -315,7 +315,7 @@ TEST (Passes, NothingStartsASecondPassWhileOneRuns)
     };
 
     t.dialogs.answer ({ 1 });
-    t.wizard->buttonClicked (&t.wizard->installButton);
+    t.inside->buttonClicked (&t.inside->installButton);
 
     EXPECT_EQ (boxesSeenDuringPass, 0);
     EXPECT_EQ (t.platform.quitRequests, 1);          // only the pass's own end

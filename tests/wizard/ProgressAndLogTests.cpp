@@ -63,17 +63,17 @@ TEST (SetupLog, SameLineTwiceIsAppendedTwiceButPausesOnce)
     w.logEditor.setText ({});
 
     LoopProbe first;
-    w.appendLog ("Create File: x");
+    w.wizard.appendLog ("Create File: x");
     EXPECT_TRUE (first.ran());
     EXPECT_EQ (w.progressComponent.statusLine, "Create File: x");
 
     LoopProbe second;
-    w.appendLog ("Create File: x");
+    w.wizard.appendLog ("Create File: x");
     EXPECT_FALSE (second.ran());
 
     EXPECT_EQ (w.logEditor.getText(), "Create File: x\nCreate File: x\n");
 
-    w.appendLog ({});
+    w.wizard.appendLog ({});
     EXPECT_EQ (w.progressComponent.statusLine, "");
     EXPECT_TRUE (second.ran());
 }
@@ -83,11 +83,11 @@ TEST (SetupLog, CtrlAltClickOpensTheLogWithReportCommandLineAndStartupLog)
     TestWizard t (makeProductZip());
     auto& w = t.create ("/S --quiet");
 
-    w.mouseDown (clickWith (w, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier)));
+    w.wizard.mouseDown (clickWith (w.wizard, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier)));
     EXPECT_FALSE (w.logWindow.isVisible());
 
-    w.appendLog ("logged before the window opened");
-    w.mouseDown (clickWith (w, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier)));
+    w.wizard.appendLog ("logged before the window opened");
+    w.wizard.mouseDown (clickWith (w.wizard, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier)));
     ASSERT_TRUE (w.logWindow.isVisible());
 
     // The editor keeps line breaks as "\n" whatever the report's separators were.
@@ -98,11 +98,11 @@ TEST (SetupLog, CtrlAltClickOpensTheLogWithReportCommandLineAndStartupLog)
     EXPECT_TRUE (text.endsWith (w.startupLog));
     EXPECT_FALSE (text.contains ("logged before the window opened"));
 
-    w.appendLog ("after");
+    w.wizard.appendLog ("after");
     EXPECT_TRUE (w.logEditor.getText().endsWith (w.startupLog + "after\n"));
 
     // A second opening starts afresh: the header once, the later lines gone.
-    w.mouseDown (clickWith (w, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier)));
+    w.wizard.mouseDown (clickWith (w.wizard, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier)));
     EXPECT_FALSE (w.logEditor.getText().contains ("after\n"));
     EXPECT_EQ (w.logEditor.getText().indexOf ("CommandLine:"), w.logEditor.getText().lastIndexOf ("CommandLine:"));
 }

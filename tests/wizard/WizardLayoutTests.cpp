@@ -9,7 +9,7 @@ TEST (WizardLayout, BoundsAt800By600)
     TestWizard t (makeProductZip());
     auto& w = t.create();
 
-    ASSERT_EQ (w.getBounds(), R (0, 0, 800, 600));
+    ASSERT_EQ (w.wizard.getBounds(), R (0, 0, 800, 600));
     EXPECT_EQ (w.licenseScreen->getBounds(), R (0, 100, 800, 500));
     EXPECT_EQ (w.cancelButton.getBounds(), R (10, 510, 385, 80));
     EXPECT_EQ (w.installButton.getBounds(), R (405, 510, 385, 80));
@@ -29,7 +29,7 @@ TEST (WizardLayout, BoundsAt800By600)
     EXPECT_EQ (page.agreeButton.getBounds(), R (405, 410, 385, 80));
 
     // "I Agree" lies exactly over "Install Now!" in the window.
-    EXPECT_EQ (w.getLocalArea (&page, page.agreeButton.getBounds()), w.installButton.getBounds());
+    EXPECT_EQ (w.wizard.getLocalArea (&page, page.agreeButton.getBounds()), w.installButton.getBounds());
 }
 
 TEST (WizardLayout, TinySizesGiveNoNegativeBounds)
@@ -39,7 +39,7 @@ TEST (WizardLayout, TinySizesGiveNoNegativeBounds)
 
     for (auto size : { R (0, 0, 0, 0), R (0, 0, 30, 50), R (0, 0, 200, 110), R (0, 0, 800, 190) })
     {
-        w.setSize (size.getWidth(), size.getHeight());
+        w.wizard.setSize (size.getWidth(), size.getHeight());
 
         std::function<void (juce::Component&)> check = [&] (juce::Component& c)
         {
@@ -50,7 +50,7 @@ TEST (WizardLayout, TinySizesGiveNoNegativeBounds)
                 check (*child);
         };
 
-        check (w);
+        check (w.wizard);
     }
 
     // A licence page of 110 pixels or less leaves the editor no height.
@@ -65,7 +65,7 @@ TEST (WizardLayout, RowsFollowTheArchive)
     full.create();
 
     juce::StringArray order;
-    for (auto* r : full.wizard->targets)
+    for (auto* r : full.inside->targets)
         order.add (r->getSettingsKeyName());
 
     EXPECT_EQ (order, juce::StringArray ({ "ContentLibrary", "VST_32", "VST_64", "VST3_32", "VST3_64", "AAX_64" }));
@@ -75,11 +75,11 @@ TEST (WizardLayout, RowsFollowTheArchive)
     TestWizard onlyAlways (minimal);
     onlyAlways.create();
 
-    ASSERT_EQ (onlyAlways.wizard->targets.size(), 2);
-    EXPECT_EQ (onlyAlways.wizard->targets[0]->getSettingsKeyName(), "VST3_64");
-    EXPECT_EQ (onlyAlways.wizard->targets[1]->getSettingsKeyName(), "AAX_64");
-    EXPECT_EQ (onlyAlways.wizard->targets[0]->getX(), 10);
-    EXPECT_EQ (onlyAlways.wizard->targets[1]->getX(), 405);
+    ASSERT_EQ (onlyAlways.inside->targets.size(), 2);
+    EXPECT_EQ (onlyAlways.inside->targets[0]->getSettingsKeyName(), "VST3_64");
+    EXPECT_EQ (onlyAlways.inside->targets[1]->getSettingsKeyName(), "AAX_64");
+    EXPECT_EQ (onlyAlways.inside->targets[0]->getX(), 10);
+    EXPECT_EQ (onlyAlways.inside->targets[1]->getX(), 405);
 }
 
 TEST (WizardLayout, SixtyFourBitRowsDisabledOnA32BitSystem)
