@@ -47,11 +47,11 @@ void PluginLocationInstaller::prepareTarget()
     if (shouldHideSettings())
         addAndMakeVisible (hideSettings);
 
-    auto& properties = owner->getProperties();
-    rememberedLocation = properties.getValue (getInstallLocationKey(), {});
+    auto& settings = owner->getProperties();
+    rememberedLocation = settings.getValue (getInstallLocationKey(), {});
 
     if (rememberedLocation.isEmpty())
-        rememberedLocation = properties.getValue (getLegacyInstallLocationKey(), {});
+        rememberedLocation = settings.getValue (getLegacyInstallLocationKey(), {});
 
     folderChooser.setCurrentFile (findInstallFolder(), true, juce::dontSendNotification);
     installToggle.setButtonText (getDisplayName());

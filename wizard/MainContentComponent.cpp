@@ -5,16 +5,16 @@
 #include "platform/Platform.h"
 #include "settings/SystemInfoReport.h"
 
-MainContentComponent::MainContentComponent (juce::String cmdLine, MyLookAndFeel* lookAndFeel)
-    : MainContentComponent (std::move (cmdLine), lookAndFeel, getEmbeddedPayloadPieces())
+MainContentComponent::MainContentComponent (juce::String cmdLine, MyLookAndFeel* appLookAndFeel)
+    : MainContentComponent (std::move (cmdLine), appLookAndFeel, getEmbeddedPayloadPieces())
 {
 }
 
-MainContentComponent::MainContentComponent (juce::String cmdLine, MyLookAndFeel* lookAndFeel,
+MainContentComponent::MainContentComponent (juce::String cmdLine, MyLookAndFeel* appLookAndFeel,
                                             const PayloadPieces& pieces)
     : commandLine (std::move (cmdLine)),
       userName (juce::SystemStats::getLogonName()),
-      myLookAndFeel (lookAndFeel)
+      myLookAndFeel (appLookAndFeel)
 {
     startUp (pieces);
 }

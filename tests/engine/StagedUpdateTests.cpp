@@ -300,8 +300,12 @@ const BrokenUpdateCase brokenUpdateCases[] =
     { "bundle, refused name",          5, nullptr },
 };
 
-INSTANTIATE_TEST_SUITE_P (Updates, BrokenFolderUpdateTest, ::testing::ValuesIn (brokenUpdateCases),
-                          [] (const auto& info) { return juce::String (info.param.name).replaceCharacters (" ,", "__").toStdString(); });
+std::string brokenUpdateName (const ::testing::TestParamInfo<BrokenUpdateCase>& c)
+{
+    return juce::String (c.param.name).replaceCharacters (" ,", "__").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Updates, BrokenFolderUpdateTest, ::testing::ValuesIn (brokenUpdateCases), brokenUpdateName);
 
 //==============================================================================
 TEST_F (StagedUpdateTest, FolderItemThatCannotBeStagedFollowsTheUsersAnswer)
