@@ -104,7 +104,7 @@ namespace
                                  (juce::int64) juce::ByteOrder::littleEndianInt (r + 42),
                                  (attributes >> 28) == 0xA });
 
-            pos += 46 + nameLength + juce::ByteOrder::littleEndianShort (r + 30) + juce::ByteOrder::littleEndianShort (r + 32);
+            pos += 46 + nameLength + (size_t) juce::ByteOrder::littleEndianShort (r + 30) + (size_t) juce::ByteOrder::littleEndianShort (r + 32);
         }
 
         return entries;
