@@ -16,9 +16,10 @@ w=$(wait_window PluginSetup) || fail "no main window"
 sleep 1
 screenshot licence
 click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # I Agree
-sleep 3
+sleep 1.5
+wait_prepared
 screenshot tiles
-click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # Install Now!
+click_until_window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y "Please confirm the installation settings:" # Install Now!
 wait_window "Please confirm the installation settings:" > /dev/null || fail "no summary"
 sleep 0.5
 screenshot summary
@@ -52,7 +53,7 @@ echo "my own impulse" > "/opt/Wendral/Oskel/Library.Oskel/My Room.wav" || fail "
 
 # Second run: remembered folders, uninstall enabled.
 start_and_agree "$exe" || fail "no main window (second run)"
-click_at "$w" 745 90                                               # Uninstall (700, 80, 90, 20)
+click_until_window "$w" 745 90 "Uninstalling: "                    # Uninstall (700, 80, 90, 20)
 wait_window "Uninstalling: " > /dev/null || fail "no uninstall confirmation"
 answer_box "Uninstalling: " || fail "uninstall not confirmed"
 wait_window "Uninstallation has finished!" > /dev/null || fail "no uninstall end box"

@@ -31,6 +31,16 @@ click_at() {
     xdotool click 1
 }
 
+# Clicks at (x, y) of window $1 until a window titled $4 shows. A wizard still busy with its
+# preparation ignores a click; once the box is up it is modal, and later clicks reach nothing.
+click_until_window() {
+    for _ in $(seq 12); do
+        click_at "$1" "$2" "$3"
+        wait_window "$4" 50 > /dev/null 2>&1 && return 0
+    done
+    wait_window "$4" 10 > /dev/null
+}
+
 # Presses a key in the message box titled $1 (the box's default button for Return).
 # The key is typed as a keyboard would (XTEST) into the box, which is given the input focus
 # first: a key sent to the box alone loses its release when the box closes on the press, and

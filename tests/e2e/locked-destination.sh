@@ -12,7 +12,7 @@ mkdir -p "$locked"
 mount --bind "$locked" "$locked" && mount -o remount,ro,bind "$locked" || { echo "cannot make $locked read-only"; exit 77; }
 
 start_and_agree "$1" || fail "no main window"
-click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # Install Now!
+click_until_window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y "Please confirm the installation settings:" # Install Now!
 answer_box "Please confirm the installation settings:" || fail "no summary"
 wait_window "An error has occurred" > /dev/null || fail "no retry prompt"
 sleep 0.5

@@ -12,7 +12,7 @@ mkdir -p "$small"
 mount -t tmpfs -o size=4m small "$small" || { echo "cannot mount a tmpfs"; exit 77; }
 
 start_and_agree "$1" || fail "no main window"
-click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # Install Now!
+click_until_window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y "Not Enough Space!"   # Install Now!
 wait_window "Not Enough Space!" > /dev/null || fail "no refusal"
 sleep 0.5
 screenshot not-enough-space

@@ -188,7 +188,7 @@ confirm_summary() {
 # The first version, installed whole. The Avid folder makes the AAX target part of it.
 mkdir -p "/Common Files/Avid/Audio/Plug-Ins"
 start_and_agree "$old_exe" || fail "no main window (first version)"
-click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # Install Now!
+click_until_window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y "Please confirm the installation settings:"           # Install Now!
 answer_box "Please confirm the installation settings:" || fail "no summary (first version)"
 answer_box "Installation has finished!" || fail "no end box (first version)"
 wait "$pid"; code=$?; pid=""
@@ -206,7 +206,7 @@ failures=()
 runs=0
 for delay in $(seq 0 187 2431); do
     start_and_agree "$new_exe" || fail "no main window (update killed at $delay ms)"
-    click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y       # Install Now!
+    click_until_window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y "Please confirm the installation settings:"       # Install Now!
     confirm_summary || fail "summary not confirmed (update killed at $delay ms)"
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
     boxes=$(xdotool search --onlyvisible --name '^(An error has occurred|Internal Error|Error|Installation canceled!|Installation has finished!)$' \
@@ -237,7 +237,7 @@ done
 
 # A whole update over whatever the kills left.
 start_and_agree "$new_exe" || fail "no main window (whole update)"
-click_at "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y           # Install Now!
+click_until_window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y "Please confirm the installation settings:"           # Install Now!
 confirm_summary || fail "summary not confirmed (whole update)"
 start=$(now_ms)
 wait_window "Installation has finished!" > /dev/null || fail "the whole update did not finish"
