@@ -24,6 +24,20 @@ void showInternalError (juce::int64 errorNumber)
                                           "Please contact support: Error Number: " + juce::String (errorNumber), {});
 }
 
+std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber)
+{
+    if (! target.ticked)
+        return StepOutcome::untouched;
+
+    if (target.itemName.length() < 3)
+    {
+        showInternalError (errorNumber, target.itemName);
+        return StepOutcome::stopped;
+    }
+
+    return {};
+}
+
 PromptedResult createFolderAsking (const juce::File& folder, const juce::File& shownAs)
 {
     juce::Result result = juce::Result::ok();

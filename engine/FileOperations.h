@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "engine/TargetWork.h"
+#include <optional>
 
 /** A removal never deletes more than this many files from one item. */
 constexpr int maxFilesPerRemoval = 150;
@@ -14,6 +15,11 @@ void showInternalError (juce::int64 errorNumber, const juce::String& detail);
 
 /** The "Internal Error" box with only the number (no line break after it). */
 void showInternalError (juce::int64 errorNumber);
+
+/** What every step checks first: an unticked target is left alone, and an item name of fewer
+    than three characters is a broken package, reported with errorNumber, that stops the pass.
+    Nothing when the step may go ahead. */
+std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber);
 
 /** The start of every retry prompt's message. */
 extern const juce::String closeApplications;

@@ -313,14 +313,8 @@ namespace
 //==============================================================================
 StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& context)
 {
-    if (! target.ticked)
-        return StepOutcome::untouched;
-
-    if (target.itemName.length() < 3)
-    {
-        showInternalError (954256, target.itemName);
-        return StepOutcome::stopped;
-    }
+    if (const auto refused = checkBeforeStep (target, 954256))
+        return *refused;
 
     const auto& dest = target.destinationFolder;
 
@@ -358,23 +352,4 @@ StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& cont
     }
 
     return outcome;
-}
-
-StepOutcome Engine::uninstallTarget (const TargetWork& target, EngineContext& context)
-{
-    if (! target.ticked)
-        return StepOutcome::untouched;
-
-    if (target.itemName.length() < 3)
-    {
-        showInternalError (28654, target.itemName);
-        return StepOutcome::stopped;
-    }
-
-    Staging::removeStale (target.getInstallFile());
-
-    if (! removeInstalledItem (target, context))
-        return StepOutcome::stopped;
-
-    return StepOutcome::finished;
 }

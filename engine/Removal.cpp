@@ -1,7 +1,9 @@
-// Removing what an earlier installation of a target left: a plug-in file, a bundle folder
-// removed whole, or the content library emptied of its own file types only.
+// Removing what an earlier installation of a target left (a plug-in file, a bundle folder
+// removed whole, or the content library emptied of its own file types only), and the
+// uninstall step built on it.
 #include "engine/Engine.h"
 #include "engine/FileOperations.h"
+#include "engine/Staging.h"
 #include "platform/FileSystem.h"
 
 bool Engine::removeInstalledItem (const TargetWork& target, EngineContext& context)
@@ -102,4 +104,18 @@ bool Engine::removeInstalledItem (const TargetWork& target, EngineContext& conte
 
         return retryUntilDone ([&] { return fs.deleteRecursively (item); }, folderMessage) != PromptedResult::cancelled;
     }
+}
+
+//==============================================================================
+StepOutcome Engine::uninstallTarget (const TargetWork& target, EngineContext& context)
+{
+    if (const auto refused = checkBeforeStep (target, 28654))
+        return *refused;
+
+    Staging::removeStale (target.getInstallFile());
+
+    if (! removeInstalledItem (target, context))
+        return StepOutcome::stopped;
+
+    return StepOutcome::finished;
 }
