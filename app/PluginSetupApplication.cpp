@@ -51,6 +51,9 @@ void PluginSetupApplication::initialise (const juce::String& commandLine)
     window->setVisible (true);
     window->toFront (true);
     mainWindow = std::move (window);
+
+    // A quit asked for during the start-up (a missing metadata entry) is posted from here on.
+    started = true;
 }
 
 void PluginSetupApplication::shutdown()
@@ -64,14 +67,27 @@ void PluginSetupApplication::shutdown()
 
 void PluginSetupApplication::systemRequestedQuit()
 {
-    // While a pass writes or removes files the window stays: the pass ends the run itself,
-    // and quitting in the middle would cut it short between two steps.
-    if (mainWindow != nullptr)
-        if (auto* wizard = dynamic_cast<MainContentComponent*> (mainWindow->getContentComponent()))
-            if (wizard->isBusy())
-                return;
+    // The title bar's close button and the session's end: the wizard keeps the request and
+    // carries it out once its current phase allows (a pass is never cut between two steps).
+    if (auto* wizard = getWizard())
+        wizard->requestQuit();
+    else
+        platform.quit();
+}
 
-    quit();
+MainContentComponent* PluginSetupApplication::getWizard() const
+{
+    return mainWindow != nullptr ? dynamic_cast<MainContentComponent*> (mainWindow->getContentComponent())
+                                 : nullptr;
+}
+
+bool PluginSetupApplication::isIdle() const
+{
+    if (! started)
+        return false;
+
+    auto* wizard = getWizard();
+    return wizard == nullptr || ! wizard->isBusy();
 }
 
 //==============================================================================

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/AlertWindowDialogs.h"
+#include "app/ApplicationPlatform.h"
 #include "appearance/MyLookAndFeel.h"
+
+class MainContentComponent;
 
 /** The application object: installs the look and feel, opens the one window whose content
     is the setup wizard, and turns every request to quit into an orderly end. */
@@ -33,9 +36,18 @@ public:
     };
 
 private:
-    // Installed before the window exists and removed after it is gone: every box of the run.
+    MainContentComponent* getWizard() const;
+
+    /** True once the window is shown and while the wizard is not working through a phase. */
+    bool isIdle() const;
+
+    // Installed before the window exists and removed after it is gone: every box of the run,
+    // and every quit, however it is asked for.
     AlertWindowDialogs dialogs;
     Dialogs::ScopedOverride dialogsInstalled { dialogs };
+    ApplicationPlatform platform { [this] { return isIdle(); } };
+    Platform::ScopedOverride platformInstalled { platform };
+    bool started = false;
     MyLookAndFeel lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
 

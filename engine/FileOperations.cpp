@@ -35,7 +35,28 @@ std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int6
         return StepOutcome::stopped;
     }
 
+    // Without a folder the item's path would name one in the drive's root.
+    if (target.destinationFolder == juce::File())
+        return StepOutcome::untouched;
+
+    // The name comes from the payload: it must never lead a removal or a write elsewhere.
+    if (! isItemDirectlyInFolder (target))
+    {
+        showInternalError (itemOutsideFolderError, target.itemName);
+        return StepOutcome::stopped;
+    }
+
     return {};
+}
+
+bool isItemDirectlyInFolder (const TargetWork& target)
+{
+    const auto& name = target.itemName;
+
+    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\:"))
+        return false;
+
+    return target.getInstallFile().getParentDirectory() == target.destinationFolder;
 }
 
 PromptedResult createFolderAsking (const juce::File& folder, const juce::File& shownAs)

@@ -16,8 +16,17 @@ void showInternalError (juce::int64 errorNumber, const juce::String& detail);
 /** The "Internal Error" box with only the number (no line break after it). */
 void showInternalError (juce::int64 errorNumber);
 
-/** What every step checks first: an unticked target is left alone, and an item name of fewer
-    than three characters is a broken package, reported with errorNumber, that stops the pass.
+/** The "Internal Error" number of an item that would not lie directly in its destination folder. */
+constexpr juce::int64 itemOutsideFolderError = 64251;
+
+/** True when the target's item is a direct child of its destination folder: the item's name
+    holds no separator, drive or stream colon, and is not "." or "..". */
+bool isItemDirectlyInFolder (const TargetWork& target);
+
+/** What every step checks first, before anything is removed or written: an unticked target,
+    or one without a destination folder, is left alone; an item name of fewer than three
+    characters is a broken package, reported with errorNumber, and an item that would not lie
+    directly in its folder is reported with itemOutsideFolderError: both stop the pass.
     Nothing when the step may go ahead. */
 std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber);
 

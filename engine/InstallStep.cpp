@@ -303,8 +303,10 @@ namespace
         context.log ("Remove Single File: " + p);
         context.log ("Create File: " + p);
 
+        // Windows replaces no read-only file: the old plug-in loses the attribute first.
         if (! item.isSymbolicLink() && staged.existsAsFile())
-            return putAsking (staged, [&] { return fs.move (staged, item); }, replaceFileMessage (item));
+            return putAsking (staged, [&] { fs.setReadOnly (item, false); return fs.move (staged, item); },
+                              replaceFileMessage (item));
 
         return putAsking (staged, [&] { return swapIn (staged, item); }, replaceFileMessage (item));
     }
@@ -317,9 +319,6 @@ StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& cont
         return *refused;
 
     const auto& dest = target.destinationFolder;
-
-    if (dest == juce::File())
-        return StepOutcome::untouched;
 
     if (! dest.isDirectory())
     {

@@ -17,11 +17,18 @@ bool Engine::removeInstalledItem (const TargetWork& target, EngineContext& conte
     if (target.destinationFolder == juce::File())
         return true;
 
+    if (! isItemDirectlyInFolder (target))
+    {
+        showInternalError (itemOutsideFolderError, target.itemName);
+        return false;
+    }
+
     if (item.exists() && ! item.isDirectory())
     {
         context.log ("Remove Single File: " + p);
 
-        return retryUntilDone ([&] { return fs.deleteFile (item); },
+        // Windows deletes no read-only file, as the folder removal knows for its files.
+        return retryUntilDone ([&] { fs.setReadOnly (item, false); return fs.deleteFile (item); },
                                [&] { return closeApplications + "Could not remove/replace the file:\n"
                                               + target.getInstallFile().getFullPathName(); })
                != PromptedResult::cancelled;

@@ -85,8 +85,7 @@ bool PluginLocationInstaller::isTargetEnabled() const
 
 juce::File PluginLocationInstaller::getInstallFile()
 {
-    const auto dest = getDestinationFolder();
-    return dest == juce::File() ? juce::File() : dest.getChildFile (getItemName());
+    return describe().getInstallFile();
 }
 
 void PluginLocationInstaller::markFinished()
@@ -111,8 +110,10 @@ void PluginLocationInstaller::resized()
     const int w = getWidth(), h = getHeight();
     const int t = juce::jmin (h, (2 * h) / 3);
 
-    folderChooser.setBounds (5, t + 5, juce::jmax (0, w - 10), juce::jmax (0, h - t - 10));
-    installToggle.setBounds (juce::jmin (w, 5), 0, w - juce::jmin (w, 5), h - t);
+    const auto tile = getLocalBounds();
+
+    folderChooser.setBounds (juce::Rectangle<int> (5, t + 5, w - 10, h - t - 10).getIntersection (tile));
+    installToggle.setBounds (juce::Rectangle<int> (juce::jmin (w, 5), 0, w - juce::jmin (w, 5), h - t).getIntersection (tile));
     hideSettings.setBounds (folderChooser.getBounds());
 }
 
@@ -145,6 +146,10 @@ void PluginLocationInstaller::addToPlan (InstallPlan& plan, bool install)
         return;
 
     const auto dest = getDestinationFolder();
+
+    // No folder, no step: the plan must not list or charge the drive root's namesakes.
+    if (dest == juce::File())
+        return;
 
     if (! dest.isDirectory())
         plan.foldersToCreate.add (dest);

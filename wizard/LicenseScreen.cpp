@@ -25,7 +25,9 @@ void MainContentComponent::LicenseScreen::resized()
 {
     const int w = getWidth(), h = getHeight();
 
-    licenseEditor.setBounds (10, 10, juce::jmax (0, w - 20), juce::jmax (0, h - juce::jmin (h, 90) - 20));
-    cancelButton.setBounds (10, h - 90, w / 2 - 15, 80);
-    agreeButton.setBounds (w / 2 + 5, h - 90, w / 2 - 15, 80);
+    const auto page = getLocalBounds();
+
+    licenseEditor.setBounds (juce::Rectangle<int> (10, 10, w - 20, h - juce::jmin (h, 90) - 20).getIntersection (page));
+    cancelButton.setBounds (juce::Rectangle<int> (10, h - 90, w / 2 - 15, 80).getIntersection (page));
+    agreeButton.setBounds (juce::Rectangle<int> (w / 2 + 5, h - 90, w / 2 - 15, 80).getIntersection (page));
 }

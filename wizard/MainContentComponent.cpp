@@ -23,7 +23,8 @@ MainContentComponent::~MainContentComponent() = default;
 
 void MainContentComponent::startUp (const PayloadPieces& pieces)
 {
-    whenIdle (cancelButton, [] { Platform::getCurrent().quit(); });
+    // Cancel is never refused: while a phase runs it is kept until the phase allows it.
+    cancelButton.onClick = [this] { requestQuit(); };
     whenIdle (installButton, [this] { runInstall(); });
     whenIdle (uninstallButton, [this] { runUninstall(); });
 
@@ -64,11 +65,16 @@ void MainContentComponent::startUp (const PayloadPieces& pieces)
     licenseScreen = std::make_unique<LicenseScreen> (licenseText);
     licenseScreen->onAgree = [this]
     {
+        // The preparation runs once: a click that still arrives (queued, or sent to the button
+        // itself) after the page has gone starts nothing.
+        if (! licenseScreen->isVisible())
+            return;
+
         // Hidden at once, so a second click cannot reach it; a snapshot fades away.
         animator.fadeOut (licenseScreen.get(), 1000);
         postCommandMessage (agreedCommandId);
     };
-    licenseScreen->onCancel = [] { Platform::getCurrent().quit(); };
+    licenseScreen->onCancel = [this] { requestQuit(); };
     addAndMakeVisible (*licenseScreen);
 
     logo = ProductLogo::readLogo (payload, fullName,
@@ -130,26 +136,31 @@ void MainContentComponent::resized()
     const int w = getWidth(), h = getHeight();
     const int header = juce::jmin (h, 100);
 
-    if (licenseScreen != nullptr)
-        licenseScreen->setBounds (0, header, w, h - header);
+    // On a page smaller than the window's 800 x 600 every part is cut to the page.
+    const auto place = [page = getLocalBounds()] (juce::Component& c, juce::Rectangle<int> r)
+    {
+        c.setBounds (r.getIntersection (page));
+    };
 
-    cancelButton.setBounds (10, h - 90, w / 2 - 15, 80);
-    installButton.setBounds (w / 2 + 5, h - 90, w / 2 - 15, 80);
-    uninstallButton.setBounds (w - 100, 80, 90, 20);
+    if (licenseScreen != nullptr)
+        place (*licenseScreen, { 0, header, w, h - header });
+
+    place (cancelButton, { 10, h - 90, w / 2 - 15, 80 });
+    place (installButton, { w / 2 + 5, h - 90, w / 2 - 15, 80 });
+    place (uninstallButton, { w - 100, 80, 90, 20 });
 
     const int rowHeight = (h - 200) / 3;
 
     for (int i = 0; i < targets.size(); ++i)
-        targets[i]->setBounds ((i % 2) != 0 ? w / 2 + 5 : 10, rowHeight * (i / 2) + 110, w / 2 - 15, rowHeight - 10);
+        place (*targets[i], { (i % 2) != 0 ? w / 2 + 5 : 10, rowHeight * (i / 2) + 110, w / 2 - 15, rowHeight - 10 });
 
-    progressComponent.setSize (400, 100);
-    progressComponent.setCentrePosition (w / 2, h / 2);
+    place (progressComponent, juce::Rectangle<int> (400, 100).withCentre ({ w / 2, h / 2 }));
 }
 
 //==============================================================================
 void MainContentComponent::handleCommandMessage (int commandId)
 {
-    if (commandId != agreedCommandId || busy)
+    if (commandId != agreedCommandId || busy || quitRequested)
         return;
 
     setBusy (true);
@@ -178,7 +189,7 @@ void MainContentComponent::whenIdle (juce::Button& button, std::function<void()>
 {
     button.onClick = [this, action = std::move (action)]
     {
-        if (! busy)
+        if (! busy && ! quitRequested)
             action();
     };
 }
@@ -187,9 +198,26 @@ void MainContentComponent::setBusy (bool shouldBeBusy)
 {
     busy = shouldBeBusy;
 
-    // The rows' toggles and folder choosers must not change what a running pass works on.
+    // The rows' toggles and folder choosers must not change what a running pass works on, nor
+    // anything once the run is ending.
+    const bool locked = busy || quitRequested;
+
     for (auto* row : targets)
-        row->setInterceptsMouseClicks (! busy, ! busy);
+        row->setInterceptsMouseClicks (! locked, ! locked);
+
+    if (! busy && quitRequested)
+        Platform::getCurrent().quit();
+}
+
+void MainContentComponent::requestQuit()
+{
+    if (quitRequested)
+        return;
+
+    quitRequested = true;
+
+    if (! busy)
+        setBusy (false);
 }
 
 //==============================================================================

@@ -49,6 +49,12 @@ public:
     /** True while a phase or pass runs: nothing may start another one, and the window does not close. */
     bool isBusy() const noexcept { return busy; }
 
+    /** The user or the system asked to end the run (Cancel, the title bar, the session ending).
+        Nothing starts any more; the quit is posted at once when no phase runs, otherwise when the
+        running one allows: the end of the preparation, the summary box's answer (no pass starts
+        after it), the end of the pass. */
+    void requestQuit();
+
     // TargetOwner
     const juce::String& getProductName() const override         { return productName; }
     juce::File getProgramFilesFolder() const override           { return programFilesFolder; }
@@ -98,8 +104,8 @@ private:
     void setBusy (bool);
     void runPass (bool install);
 
-    /** Makes button run action when clicked, unless a phase or pass is running: message loops
-        run during every one of them, and a click that arrives then starts nothing. */
+    /** Makes button run action when clicked, unless a phase or pass is running or the run is
+        ending: message loops run during every phase, and a click that arrives then starts nothing. */
     void whenIdle (juce::Button& button, std::function<void()> action);
 
     /** Calls visit for every row a pass may touch, with the progress at the row's place;
@@ -126,6 +132,7 @@ private:
     MyLookAndFeel* myLookAndFeel;
     juce::ComponentAnimator animator;
     bool busy = false;
+    bool quitRequested = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -63,8 +63,10 @@ void MainContentComponent::runInstall()
         return;
     }
 
+    // A quit asked for while the box was open wins over its answer.
     if (! dialogs.showOkCancelBox (Dialogs::Icon::question, "Please confirm the installation settings:",
-                                   lists + "\n" + space + "\n", "Install Now!", "Cancel"))
+                                   lists + "\n" + space + "\n", "Install Now!", "Cancel")
+        || quitRequested)
     {
         setBusy (false);
         return;
@@ -83,7 +85,8 @@ void MainContentComponent::runUninstall()
                            : "The following files will be removed:\n" + joinLines (plan.itemsToReplace) + "\n";
 
     if (! Dialogs::getCurrent().showOkCancelBox (Dialogs::Icon::question, "Uninstalling: ", message,
-                                                 "Uninstall Now!", "Cancel"))
+                                                 "Uninstall Now!", "Cancel")
+        || quitRequested)
     {
         setBusy (false);
         return;
@@ -148,6 +151,7 @@ void MainContentComponent::runPass (bool install)
 
     dialogs.showMessageBox (Dialogs::Icon::info, title, message, {});
 
-    // The wizard stays busy: the run is over and the application ends.
-    platform.quit();
+    // The run is over and the application ends; nothing starts in the meantime.
+    quitRequested = true;
+    setBusy (false);
 }

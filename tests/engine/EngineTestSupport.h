@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FaultyFileSystem.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestArchive.h"
 #include "support/TestPlatform.h"
@@ -122,21 +123,6 @@ inline void expectNoStagingBeside (const juce::File& item)
         EXPECT_FALSE (f.getFileName().startsWith (".pluginsetup~")) << f.getFullPathName();
 }
 
-/** Whether the read-only attribute is set on file (the permission bits on Linux: root ignores them
-    when it writes, so asking for write access would always say yes). */
-inline bool isMarkedReadOnly (const juce::File& file)
-{
-   #if JUCE_LINUX
-    struct stat info;
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return false;
-
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-   #else
-    return ! file.hasWriteAccess();
-   #endif
-}
 
 //==============================================================================
 /** Makes a file or folder immutable for as long as it lives, the way a running host keeps a

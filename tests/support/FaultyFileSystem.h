@@ -2,6 +2,26 @@
 
 #include "platform/FileSystem.h"
 
+#if JUCE_LINUX
+ #include <sys/stat.h>
+#endif
+
+/** Whether the read-only attribute is set on file (the permission bits on Linux: root ignores them
+    when it writes, so asking for write access would always say yes). */
+inline bool isMarkedReadOnly (const juce::File& file)
+{
+   #if JUCE_LINUX
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+   #else
+    return ! file.hasWriteAccess();
+   #endif
+}
+
 /** The machine's file system, with a fault made to order: every change is counted, and the one
     whose number is failAt (from 1) fails without touching the disk. Where the system could swap
     two entries in one step, canExchange set to false makes the engine take the way it takes on
@@ -11,6 +31,7 @@ class FaultyFileSystem : public SystemFileSystem
 public:
     int failAt = 0;             // 0: nothing fails
     bool canExchange = true;
+    bool readOnlyBlocks = false;    // as on Windows: nothing read-only is deleted or replaced
     int changes = 0;
     juce::StringArray failed;   // what failed, for the messages
 
@@ -23,8 +44,15 @@ public:
     }
 
     bool writeFile (const juce::File& f, const void* d, size_t s) override  { return ! fails ("write " + f.getFullPathName()) && SystemFileSystem::writeFile (f, d, s); }
-    bool move (const juce::File& a, const juce::File& b) override           { return ! fails ("move " + a.getFullPathName()) && SystemFileSystem::move (a, b); }
-    bool deleteFile (const juce::File& f) override                          { return ! fails ("delete " + f.getFullPathName()) && SystemFileSystem::deleteFile (f); }
+    bool move (const juce::File& a, const juce::File& b) override
+    {
+        return ! (readOnlyBlocks && isMarkedReadOnly (b)) && ! fails ("move " + a.getFullPathName()) && SystemFileSystem::move (a, b);
+    }
+
+    bool deleteFile (const juce::File& f) override
+    {
+        return ! (readOnlyBlocks && isMarkedReadOnly (f)) && ! fails ("delete " + f.getFullPathName()) && SystemFileSystem::deleteFile (f);
+    }
     bool deleteRecursively (const juce::File& f) override                   { return ! fails ("delete tree " + f.getFullPathName()) && SystemFileSystem::deleteRecursively (f); }
     bool setReadOnly (const juce::File& f, bool r) override                 { return ! fails ("attribute " + f.getFullPathName()) && SystemFileSystem::setReadOnly (f, r); }
     bool createSymbolicLink (const juce::File& l, const juce::String& t) override { return ! fails ("link " + l.getFullPathName()) && SystemFileSystem::createSymbolicLink (l, t); }

@@ -8,7 +8,8 @@
 #      the drive key "C:\ ", "Installation has finished!"; the files, the read-only library
 #      folder and the settings;
 #   2. the remembered folders are proposed; "..." opens the folder dialog, the VST 32bit row is
-#      moved to C:\Studio\VST and installed there;
+#      moved to C:\Studio\VST and installed there; the VST3 plug-in, read-only since the first
+#      run, is replaced without a prompt;
 #   3. the moved folder is remembered; "Uninstall" removes the items and keeps the settings and
 #      a file of the user's own in the library.
 #
@@ -234,6 +235,9 @@ done
 
 #===============================================================================================
 echo "--- second run: remembered folders, another folder through \"...\""
+# The first run's VST3 plug-in, marked read-only since (Wine keeps a file's read-only attribute
+# as its permission bits): Windows neither replaces nor deletes such a file as it stands.
+chmod a-w "$vst3/Oskel.vst3"
 start_installer "second run"
 snap 1
 agree
@@ -261,6 +265,8 @@ answer_box "Please confirm the installation settings:" || fail "summary not answ
 finish "Installation has finished!" "second"
 echo "  (the first two runs took $SECONDS s)"
 same "$product/VST 32bit/Oskel.dll" "$studio/Oskel.dll"
+same "$product/VST3 32bit/Oskel.vst3" "$vst3/Oskel.vst3"
+check "the read-only VST3 plug-in was replaced" "$(stat -c %A "$vst3/Oskel.vst3" | cut -c3)" "w"
 check "setting InstallLocation_Oskel_VST_32 after the move" "$(setting InstallLocation_Oskel_VST_32)" 'C:\Studio\VST'
 check "setting InstallLocation_VST_32 after the move" "$(setting InstallLocation_VST_32)" 'C:\Studio\VST'
 

@@ -51,10 +51,14 @@ TEST (PageFlow, AgreeHidesTheLicenceAndPreparesTheRows)
                juce::File ("/Common Files").getChildFile ("VST3").getChildFile ("Wendral"));   // no 64-bit folder here
     EXPECT_TRUE (t.dialogs.shown.empty());
 
-    // The licence page takes "I Agree" only once.
+    // The licence page takes "I Agree" only once: a second click does not prepare the rows
+    // again, which would put the folder the user has just chosen back to the one found.
+    const auto chosen = t.platform.root.getChildFile ("Chosen");
+    t.row ("VST_32")->getFolderChooser().setCurrentFile (chosen, false, juce::dontSendNotification);
     w.licenseScreen->agreeButton.triggerClick();
-    t.pumpUntil ([] { return false; }, 200);
+    t.pumpUntil ([] { return false; }, 500);
     EXPECT_FALSE (w.wizard.isBusy());
+    EXPECT_EQ (t.row ("VST_32")->getDestinationFolder(), chosen);
 
     w.buttonClicked (&w.cancelButton);
     EXPECT_EQ (t.platform.quitRequests, 1);
@@ -136,14 +140,36 @@ TEST (Passes, InstallThenUninstallThroughTheButtons)
 
     EXPECT_EQ (t.row ("VST_64")->getStatusText(), "");
 
-    // Uninstall the same rows, with a file of the user's own in the library.
-    const auto userFile = folder.getChildFile ("Library.Oskel").getChildFile ("My Impulse.wav");
-    folder.getChildFile ("Library.Oskel").setReadOnly (false, false);
-    ASSERT_TRUE (userFile.replaceWithText ("mine"));
+    // The run is over: "Uninstall" starts nothing any more.
     t.dialogs.shown.clear();
     t.dialogs.answer ({ 1 });
-    t.inside->buttonClicked (&t.inside->uninstallButton);   // the pass above left the wizard busy: nothing happens
+    t.inside->buttonClicked (&t.inside->uninstallButton);
     EXPECT_TRUE (t.dialogs.shown.empty());
+    EXPECT_TRUE (folder.getChildFile ("Oskel.dll").existsAsFile());
+
+    // The next run uninstalls the same rows, with a file of the user's own in the library.
+    const auto library = folder.getChildFile ("Library.Oskel");
+    const auto userFile = library.getChildFile ("My Impulse.wav");
+    library.setReadOnly (false, false);
+    ASSERT_TRUE (userFile.replaceWithText ("mine"));
+
+    t.wizard.reset();
+    t.create();
+    ww.window.setContentNonOwned (t.wizard.get(), true);
+    t.agree();
+    t.selectOnly ({ "VST_32", "VST3_64", "ContentLibrary" }, folder);
+    ASSERT_TRUE (t.inside->uninstallButton.isEnabled());
+
+    t.dialogs.shown.clear();
+    t.dialogs.answer ({ 1 });
+    t.inside->buttonClicked (&t.inside->uninstallButton);
+
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Uninstalling: ", "Uninstallation has finished!" }));
+    EXPECT_FALSE (folder.getChildFile ("Oskel.dll").exists());
+    EXPECT_FALSE (folder.getChildFile ("Oskel.vst3").exists());
+    EXPECT_FALSE (library.getChildFile ("Room.oskel").exists());
+    EXPECT_EQ (userFile.loadFileAsString(), "mine");
+    EXPECT_EQ (t.platform.quitRequests, 2);
 }
 
 TEST (Passes, UninstallRemovesTheItemsButKeepsUserFilesAndSettings)
@@ -207,20 +233,22 @@ TEST (Passes, CancelAtTheSecondTargetStopsThePass)
     const auto folder = t.platform.programFiles.getChildFile ("Plugins");
     t.selectOnly ({ "VST_32", "VST_64", "VST3_64" }, folder);
 
-    // The second target cannot be written: a folder stands where its file goes, and removing
-    // that folder is refused because it holds too many files.
+    // The second target's folder cannot be made (a file of that name stands in the way), and
+    // the user answers the prompt with "Cancel Installation".
     const auto firstItem = folder.getChildFile ("Oskel.dll");
     const auto folder64 = t.platform.programFiles.getChildFile ("Plugins64");
     t.row ("VST_64")->getFolderChooser().setCurrentFile (folder64, false, juce::dontSendNotification);
-    ASSERT_TRUE (folder64.getChildFile ("Oskel.dll").createDirectory());
-    for (int i = 0; i < 151; ++i)
-        folder64.getChildFile ("Oskel.dll").getChildFile (juce::String (i)).replaceWithText ("x");
+    ASSERT_TRUE (folder64.replaceWithText ("in the way"));
 
-    t.dialogs.answer ({ 1 });
+    t.dialogs.answer ({ 1, 0 });
     t.inside->buttonClicked (&t.inside->installButton);
 
-    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Internal Error",
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "An error has occurred",
                                                          "Installation canceled!" }));
+    ASSERT_EQ (t.dialogs.shown.size(), 3u);
+    EXPECT_TRUE (t.dialogs.shown[1].message.contains ("Could not create the directory:\n" + folder64.getFullPathName()))
+        << t.dialogs.shown[1].message;
+    EXPECT_EQ (folder64.loadFileAsString(), "in the way");
     EXPECT_TRUE (firstItem.existsAsFile());                                 // the first target was written
     EXPECT_FALSE (folder.getChildFile ("Oskel.vst3").exists());           // the third was not
     EXPECT_EQ (t.row ("VST_32")->getStatusText(), "finished");

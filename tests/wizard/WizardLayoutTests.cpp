@@ -37,20 +37,31 @@ TEST (WizardLayout, TinySizesGiveNoNegativeBounds)
     TestWizard t (makeProductZip());
     auto& w = t.create();
 
-    for (auto size : { R (0, 0, 0, 0), R (0, 0, 30, 50), R (0, 0, 200, 110), R (0, 0, 800, 190) })
+    // Every part the layout places keeps within its parent, or has no area at all: nothing is
+    // drawn cut off outside the page. (JUCE makes negative sizes zero by itself.)
+    for (auto size : { R (0, 0, 0, 0), R (0, 0, 30, 50), R (0, 0, 200, 110), R (0, 0, 800, 190), R (0, 0, 800, 600) })
     {
         w.wizard.setSize (size.getWidth(), size.getHeight());
 
-        std::function<void (juce::Component&)> check = [&] (juce::Component& c)
+        // The parts this layout places: the page's, the licence page's and each tile's own.
+        const auto check = [&] (juce::Component& c, const char* what)
         {
-            EXPECT_GE (c.getWidth(), 0) << c.getName() << " at " << size.toString();
-            EXPECT_GE (c.getHeight(), 0) << c.getName() << " at " << size.toString();
-
             for (auto* child : c.getChildren())
-                check (*child);
+            {
+                if (! child->getBounds().isEmpty())
+                {
+                    EXPECT_TRUE (c.getLocalBounds().contains (child->getBounds()))
+                        << what << ": " << child->getBounds().toString() << " in " << c.getLocalBounds().toString()
+                        << " at " << size.toString();
+                }
+            }
         };
 
-        check (w.wizard);
+        check (w.wizard, "page");
+        check (*w.licenseScreen, "licence page");
+
+        for (auto* row : w.targets)
+            check (*row, "tile");
     }
 
     // A licence page of 110 pixels or less leaves the editor no height.

@@ -1,0 +1,163 @@
+// A request to end the run (the title bar's close button, the session ending, the main "Cancel")
+// is never lost: carried out at once on an idle page, and as soon as the running phase allows
+// otherwise, without cutting a pass short.
+
+#include <gtest/gtest.h>
+
+#include "support/TestWizard.h"
+
+namespace
+{
+    /** Calls action once, from the message loop, as soon as when() holds: a request that arrives
+        while a phase pumps the loop. */
+    class AskWhen : private juce::Timer
+    {
+    public:
+        AskWhen (std::function<bool()> condition, std::function<void()> whatToDo)
+            : when (std::move (condition)), action (std::move (whatToDo))
+        {
+            startTimer (1);
+        }
+
+        ~AskWhen() override     { stopTimer(); }
+
+        bool hasAsked() const noexcept      { return asked; }
+
+    private:
+        void timerCallback() override
+        {
+            if (! when())
+                return;
+
+            stopTimer();
+            asked = true;
+            action();
+        }
+
+        std::function<bool()> when;
+        std::function<void()> action;
+        bool asked = false;
+    };
+
+    enum class Ask { titleBar, cancelButton };
+
+    struct QuitRequestTest : public ::testing::TestWithParam<Ask>
+    {
+        QuitRequestTest()
+        {
+            t.create();
+            window.setContentNonOwned (t.wizard.get(), true);
+            window.setVisible (true);
+            folder = t.platform.programFiles.getChildFile ("Plugins");
+        }
+
+        ~QuitRequestTest() override
+        {
+            window.clearContentComponent();
+        }
+
+        /** The request the way the parameter names: what the application does for the title
+            bar's close button or the session's end, or a click on the main "Cancel". */
+        void askToQuit()
+        {
+            if (GetParam() == Ask::titleBar)
+                t.wizard->requestQuit();
+            else
+                t.inside->cancelButton.onClick();
+        }
+
+        void agreeAndSelect()
+        {
+            t.agree();
+            t.selectOnly ({ "VST_32", "VST3_64", "ContentLibrary" }, folder);
+            t.dialogs.shown.clear();
+        }
+
+        TestWizard t { makeProductZip() };
+        juce::DocumentWindow window { "PluginSetup", juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true };
+        juce::File folder;
+    };
+}
+
+TEST_P (QuitRequestTest, OnTheLicencePageItEndsAtOnce)
+{
+    askToQuit();
+    EXPECT_EQ (t.platform.quitRequests, 1);
+    EXPECT_EQ (t.platform.returnValue, 0);
+
+    // "I Agree" after it starts nothing.
+    t.inside->licenseScreen->agreeButton.triggerClick();
+    TestWizard::pumpUntil ([] { return false; }, 300);
+    EXPECT_FALSE (t.inside->uninstallButton.isVisible());
+}
+
+TEST_P (QuitRequestTest, DuringThePreparationItEndsWhenThePreparationIsOver)
+{
+    int quitsWhenAsked = -1;
+    AskWhen ask ([&] { return t.wizard->isBusy(); },
+                 [&] { askToQuit(); quitsWhenAsked = t.platform.quitRequests; });
+
+    t.agree();
+
+    ASSERT_TRUE (ask.hasAsked());
+    EXPECT_EQ (quitsWhenAsked, 0);                                    // kept while the rows were prepared
+    EXPECT_EQ (t.platform.quitRequests, 1);                           // carried out at the end
+    EXPECT_EQ (t.row ("VST_32")->getInstallToggle().getButtonText(), "VST 32bit");
+    EXPECT_EQ (t.platform.returnValue, 0);
+
+    // Nothing the user clicks afterwards starts a phase.
+    t.dialogs.answer ({ 1 });
+    t.inside->installButton.onClick();
+    EXPECT_TRUE (t.dialogs.shown.empty());
+}
+
+TEST_P (QuitRequestTest, WhileTheSummaryIsOpenItWinsOverTheAnswer)
+{
+    agreeAndSelect();
+
+    int quitsWhileOpen = -1;
+    t.dialogs.onShow = [&] (const ScriptedDialogs::Shown&) { askToQuit(); quitsWhileOpen = t.platform.quitRequests; };
+    t.dialogs.answer ({ 1 });                                         // "Install Now!"
+    t.inside->installButton.onClick();
+
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:" }));
+    EXPECT_EQ (quitsWhileOpen, 0);
+    EXPECT_EQ (t.platform.quitRequests, 1);
+    EXPECT_FALSE (folder.exists());                                   // no pass started
+}
+
+TEST_P (QuitRequestTest, DuringThePassItEndsAfterTheLastStepAndItsBox)
+{
+    agreeAndSelect();
+
+    int quitsWhenAsked = -1, quitsAtTheEndBox = -1;
+    AskWhen ask ([&] { return t.wizard->isBusy() && t.dialogs.shown.size() == 1; },     // the summary answered
+                 [&] { askToQuit(); quitsWhenAsked = t.platform.quitRequests; });
+
+    t.dialogs.onShow = [&] (const ScriptedDialogs::Shown& box)
+    {
+        if (box.title == "Installation has finished!")
+            quitsAtTheEndBox = t.platform.quitRequests;
+    };
+
+    t.dialogs.answer ({ 1 });
+    t.inside->installButton.onClick();
+
+    ASSERT_TRUE (ask.hasAsked());
+    EXPECT_EQ (quitsWhenAsked, 0);
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Installation has finished!" }));
+    EXPECT_EQ (quitsAtTheEndBox, 0);                                   // the end box waits for its button
+    EXPECT_EQ (t.platform.quitRequests, 1);
+    EXPECT_EQ (t.platform.returnValue, 0);
+
+    // Every step of the pass ran.
+    EXPECT_TRUE (folder.getChildFile ("Oskel.dll").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Oskel.vst3").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Library.Oskel").getChildFile ("Room.oskel").existsAsFile());
+
+    for (auto* key : { "VST_32", "VST3_64", "ContentLibrary" })
+        EXPECT_EQ (t.row (key)->getStatusText(), "finished") << key;
+}
+
+INSTANTIATE_TEST_SUITE_P (Requests, QuitRequestTest, ::testing::Values (Ask::titleBar, Ask::cancelButton),
+                          [] (const auto& param) { return param.param == Ask::titleBar ? "TitleBar" : "CancelButton"; });
