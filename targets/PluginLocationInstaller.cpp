@@ -110,10 +110,8 @@ void PluginLocationInstaller::resized()
     const int w = getWidth(), h = getHeight();
     const int t = juce::jmin (h, (2 * h) / 3);
 
-    const auto tile = getLocalBounds();
-
-    folderChooser.setBounds (juce::Rectangle<int> (5, t + 5, w - 10, h - t - 10).getIntersection (tile));
-    installToggle.setBounds (juce::Rectangle<int> (juce::jmin (w, 5), 0, w - juce::jmin (w, 5), h - t).getIntersection (tile));
+    folderChooser.setBounds (5, t + 5, juce::jmax (0, w - 10), juce::jmax (0, h - t - 10));
+    installToggle.setBounds (juce::jmin (w, 5), 0, w - juce::jmin (w, 5), h - t);
     hideSettings.setBounds (folderChooser.getBounds());
 }
 

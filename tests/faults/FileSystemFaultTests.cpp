@@ -170,6 +170,9 @@ TEST_P (FileSystemFaultTest, InstallStepCopesAndKeepsWhatItMust)
 
     bool result = false;
     {
+        // The read-only attribute as Windows keeps it: nothing marked so is deleted or replaced.
+        FaultyFileSystem windowsAttributes;
+        windowsAttributes.readOnlyBlocks = true;
         std::unique_ptr<ScopedOrdinaryPermissions> ordinary;
 
         if (c.obeyPermissions)
@@ -319,18 +322,21 @@ TEST_F (DiskFullTest, FailedWritesLeaveNoShortFileAndTheOldOneStays)
 
     const auto library = disk.folder.getChildFile ("Library.Oskel");
     writeText (library.getChildFile ("Hall.oskel"), "the old hall");
+    auto libraryRow = makeRowOf (Kind::library, *owner, disk.folder);
     const auto pluginFolder = disk.folder.getChildFile ("VST");
     auto row = makeRowOf (Kind::vst64, *owner, pluginFolder);
     writeText (pluginFolder.getChildFile ("Oskel.dll"), "old build");
     const auto filler = disk.fill (16 * 1024);
 
-    // The folder extraction replaces an existing file: the old one stays whole.
-    const auto extraction = extractArchiveFolder (owner->archive, "ContentLibrary/", library);
-    EXPECT_TRUE (extraction.failed());
-    EXPECT_EQ (extraction.getErrorMessage(), "Could not create:\n" + library.getChildFile ("Hall.oskel").getFullPathName());
+    // The library's install step, through its removal and its extraction: the old file stays
+    // whole, and nothing half-written is left beside it.
+    EXPECT_TRUE (libraryRow->installTarget());
+    EXPECT_EQ (dialogs.titles(), juce::StringArray ({ "Error" }));
+    EXPECT_EQ (filesBelow (library), juce::StringArray ({ "Hall.oskel" }));
     EXPECT_EQ (library.getChildFile ("Hall.oskel").loadFileAsString(), "the old hall");
-    EXPECT_EQ (library.getChildFile ("Room.oskel").loadFileAsString(), "room");
     EXPECT_EQ (leftoverTemporaryFiles (library), juce::StringArray());
+    EXPECT_TRUE (disk.folder.findChildFiles (juce::File::findDirectories, false, ".*").isEmpty()) << "no staging folder left";
+    dialogs.shown.clear();
 
     // The single file: the write fails at the prompt; after the user made room, "Retry" writes
     // the whole file.

@@ -76,12 +76,19 @@ TEST_F (DamagedPayloadTest, DamagedFileInAFolderItemFailsTheExtraction)
 
 TEST_F (DamagedPayloadTest, ExistingFileSurvivesADamagedReplacementInTheLibrary)
 {
+    // Through the install step, whose removal of the old library's files would come first if
+    // the new ones were not staged.
     useArchive (damaged ("ContentLibrary/Hall.oskel", 1));
+    auto row = owner->make<LibraryInstaller>();
+    row->getFolderChooser().setCurrentFile (platform.programFiles, false, juce::dontSendNotification);
     const auto item = platform.programFiles.getChildFile ("Library.Oskel");
     writeText (item.getChildFile ("Hall.oskel"), "the old hall");
+    writeText (item.getChildFile ("Room.oskel"), "the old room");
 
-    const auto result = extractArchiveFolder (owner->archive, "ContentLibrary/", item);
-
-    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (row->installTarget());
+    EXPECT_EQ (dialogs.titles(), juce::StringArray ({ "Error" }));
+    EXPECT_EQ (filesBelow (item), (juce::StringArray { "Hall.oskel", "Room.oskel" }));
     EXPECT_EQ (item.getChildFile ("Hall.oskel").loadFileAsString(), "the old hall");
+    EXPECT_EQ (item.getChildFile ("Room.oskel").loadFileAsString(), "the old room");
+    EXPECT_EQ (row->getStatusText(), "");
 }

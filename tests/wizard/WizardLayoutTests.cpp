@@ -32,7 +32,7 @@ TEST (WizardLayout, BoundsAt800By600)
     EXPECT_EQ (w.wizard.getLocalArea (&page, page.agreeButton.getBounds()), w.installButton.getBounds());
 }
 
-TEST (WizardLayout, TinySizesGiveNoNegativeBounds)
+TEST (WizardLayout, TinySizesKeepEveryPartInsideItsParent)
 {
     TestWizard t (makeProductZip());
     auto& w = t.create();
