@@ -91,8 +91,11 @@ wait_prepared() {
     return 1
 }
 
-# Starts the installer $1, waits for its window and presses "I Agree"; sets pid and w.
+# Starts the installer $1, waits for its window and presses "I Agree"; sets pid and w. The window
+# of an installer that was just killed can outlive it for a moment on a busy machine: the new one
+# is looked for only once it has gone.
 start_and_agree() {
+    wait_gone PluginSetup 100 || true
     "$1" & pid=$!
     w=$(wait_window PluginSetup) || return 1
     sleep 1
