@@ -435,6 +435,10 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
             << (report.countErrors() == 1 ? " check" : " checks")
             << "; fix the product, or embed it anyway with --allow-broken"
             << " (in a build: -DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=ON)" << std::endl;
+
+        if (product.existsAsFile() && zip == product)
+            err << "pluginsetup-pack: this is the ZIP as it stands; --zip OUT.zip and --exe DIR rewrite it into the form"
+                << " the installer needs (folder entries, names sorted, macOS metadata left out)" << std::endl;
         return exitBrokenProduct;
     }
 
