@@ -36,6 +36,54 @@ ensure_packages() {
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
 }
 
+# Prints the machine's own Debian package sources as deb-src lines, from the apt configuration
+# below $1 (default /etc/apt): deb822 stanzas in sources.list.d/*.sources and one-line entries
+# in sources.list and sources.list.d/*.list. Only suites of this release ($2, default the
+# VERSION_CODENAME of /etc/os-release) are kept, so that third-party repositories without
+# sources are left out. Prints nothing when there is none.
+deb_src_lines() {
+    local etc="${1:-/etc/apt}" release="${2:-}"
+    [ -n "$release" ] || release="$( (. /etc/os-release && echo "${VERSION_CODENAME:-}") 2>/dev/null || true)"
+    local f
+    {
+        for f in "$etc"/sources.list.d/*.sources; do
+            [ -f "$f" ] || continue
+            awk '
+                function flush(  n, m, i, j, u, s) {
+                    if (types ~ /(^| )deb( |$)/ && tolower(enabled) != "no") {
+                        n = split(uris, u, " "); m = split(suites, s, " ")
+                        for (i = 1; i <= n; i++)
+                            for (j = 1; j <= m; j++)
+                                print "deb-src " (signed != "" ? "[signed-by=" signed "] " : "") u[i] " " s[j] " " components
+                    }
+                    types = uris = suites = components = signed = enabled = ""
+                }
+                /^[ \t]*#/ { next }
+                /^[ \t]*$/ { flush(); next }
+                /^[ \t]/ { next }
+                {
+                    key = tolower($1); sub(/:$/, "", key); $1 = ""; value = substr($0, 2)
+                    if (key == "types") types = value
+                    else if (key == "uris") uris = value
+                    else if (key == "suites") suites = value
+                    else if (key == "components") components = value
+                    else if (key == "enabled") enabled = value
+                    else if (key == "signed-by" && value ~ /^\//) signed = value
+                }
+                END { flush() }' "$f"
+        done
+        for f in "$etc/sources.list" "$etc"/sources.list.d/*.list; do
+            [ -f "$f" ] || continue
+            sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f"
+        done
+    } | awk -v release="$release" '{
+            # The suite follows the URI, after any [options].
+            i = 2; if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+            suite = $(i + 1)
+            if (release == "" || suite == release || index(suite, release "-") == 1) print
+        }'
+}
+
 # Configures (once) and builds the given targets in $BUILD_DIR.
 build_targets() {
     local launcher=()
