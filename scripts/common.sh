@@ -11,7 +11,10 @@ BUILD_PACKAGES=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xdotool x11-utils
+    zip p7zip-full libarchive-tools python3
 )
+# (zip, 7z, bsdtar and Python make the product archives of other tools that the tests' installers
+# are built from, when the build is configured.)
 
 # Installs the named Debian packages that are missing; quiet when everything is there.
 ensure_packages() {
