@@ -533,9 +533,11 @@ TEST (PackCheck, ExeConfiguresAndBuildsTheInstallerAndWindowsWhenItCan)
             EXPECT_EQ (commands[0], strings ({ "cmake", "-S", options.projectDir.getFullPathName(),
                                                          "-B", options.exeBuildDir.getFullPathName(),
                                                          "-DPLUGINSETUP_PRODUCT=" + product.getFullPathName(),
-                                                         "-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=" + onOff }));
+                                                         "-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=" + onOff,
+                                                         "-DPLUGINSETUP_BUILD_TESTS=OFF", "-DPLUGINSETUP_BUILD_BENCHMARKS=OFF" }));
             EXPECT_EQ (commands[1], strings ({ "cmake", "--build", options.exeBuildDir.getFullPathName(),
-                                                         "--target", "PluginSetup", "--parallel" }));
+                                                         "--target", "PluginSetup", "--parallel",
+                                                         juce::String (juce::SystemStats::getNumCpus()) }));
 
             if (withWindows)
             {

@@ -143,10 +143,14 @@ juce::Array<juce::StringArray> exeBuildCommands (const Options& options, const j
     juce::Array<juce::StringArray> commands;
     const auto dir = options.exeBuildDir.getFullPathName();
 
+    // The installer alone: the tests and benchmarks are the project's, not the vendor's.
     commands.add ({ "cmake", "-S", options.projectDir.getFullPathName(), "-B", dir,
                     "-DPLUGINSETUP_PRODUCT=" + product.getFullPathName(),
-                    juce::String ("-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=") + (options.allowBroken ? "ON" : "OFF") });
-    commands.add ({ "cmake", "--build", dir, "--target", "PluginSetup", "--parallel" });
+                    juce::String ("-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=") + (options.allowBroken ? "ON" : "OFF"),
+                    "-DPLUGINSETUP_BUILD_TESTS=OFF", "-DPLUGINSETUP_BUILD_BENCHMARKS=OFF" });
+    // As many compilers as the machine has cores: a bare --parallel would start one per file.
+    commands.add ({ "cmake", "--build", dir, "--target", "PluginSetup", "--parallel",
+                    juce::String (juce::SystemStats::getNumCpus()) });
 
     const auto windows = options.projectDir.getChildFile ("scripts/build-windows");
 

@@ -12,10 +12,11 @@ namespace
         "_", no spaces or dots at either end (Windows drops those at the end). */
     juce::String windowsNamePart (const juce::String& text)
     {
+        const auto trimmed = text.trim();
         juce::String part;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-            part << (*p < 0x20 || juce::String ("<>:\"/\\|?*").containsChar (*p) ? juce::juce_wchar ('_') : *p);
+        for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
+            part += juce::String::charToString (*p < 0x20 || juce::String ("<>:\"/\\|?*").containsChar (*p) ? juce::juce_wchar ('_') : *p);
 
         return part.trim().trimCharactersAtStart (".").trimCharactersAtEnd (". ");
     }
