@@ -87,6 +87,21 @@ deb_src_lines() {
         }'
 }
 
+# Makes a throw-away code-signing certificate for the Windows tests in $1: cert.pfx, its
+# certificate cert.pem, and its password in the private file password (mode 600).
+make_test_certificate() {
+    local dir="$1"
+    mkdir -p "$dir"
+    (
+        cd "$dir" && umask 077
+        head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' > password
+        openssl req -x509 -newkey rsa:2048 -keyout key.pem -out cert.pem -days 2 -nodes \
+            -subj "/CN=PluginSetup Test Vendor" -addext "extendedKeyUsage=codeSigning" 2> /dev/null &&
+        openssl pkcs12 -export -out cert.pfx -inkey key.pem -in cert.pem -passout file:password &&
+        rm -f key.pem
+    ) || { echo "Could not make a test certificate with openssl in $dir" >&2; exit 1; }
+}
+
 # Configures (once) and builds the given targets in $BUILD_DIR.
 build_targets() {
     local launcher=()
