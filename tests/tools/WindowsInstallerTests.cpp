@@ -105,6 +105,8 @@ TEST (WindowsInstaller, SigningKeepsTheImageAndNeverShowsThePassword)
         const WindowsInstaller::Signing signing { s.root.getChildFile ("cert.pfx"), passwordFile.getFile(), {}, "Oskel" };
         EXPECT_FALSE (WindowsInstaller::signCommand (signing, exe, exe).joinIntoString (" ").contains (c.password));
 
+        EXPECT_EQ (WindowsInstaller::canOpenCertificate (signing), c.signs);
+
         std::ostringstream log;
         EXPECT_EQ (WindowsInstaller::sign (exe, signing, log), c.signs);
         const auto text = juce::String (log.str());
@@ -127,6 +129,44 @@ TEST (WindowsInstaller, SigningKeepsTheImageAndNeverShowsThePassword)
         {
             EXPECT_TRUE (after == image);
             EXPECT_TRUE (text.contains ("could not sign")) << text;
+        }
+    }
+}
+
+TEST (WindowsInstaller, AWrongPasswordStopsTheCommandBeforeAnythingIsBuilt)
+{
+    Scratch s;
+    makeCertificate (s.root, "the right one");
+    const auto project = s.root.getChildFile ("project");
+    writeText (project.getChildFile ("CMakeLists.txt"), "project(Nothing)\n");
+    writeText (project.getChildFile ("scripts/build-windows"), "#!/bin/sh\nexit 1\n");
+    const auto dir = s.root.getChildFile ("release");
+
+    struct Case { const char* name; const char* environment; const char* message; };
+
+    for (auto c : { Case { "wrong password", "a wrong one", "OpenSSL cannot open" },
+                    Case { "no password", nullptr, "--sign needs the certificate's password: set PLUGINSETUP_SIGN_PASSWORD" } })
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.environment != nullptr)
+            ::setenv (PackCommand::signPasswordVariable, c.environment, 1);
+        else
+            ::unsetenv (PackCommand::signPasswordVariable);
+
+        const auto r = runPack ({ "--exe", dir.getFullPathName(), "--project", project.getFullPathName(),
+                                  "--sign", s.root.getChildFile ("cert.pfx").getFullPathName(), demoProduct.getFullPathName() });
+
+        EXPECT_EQ (r.status, PackCommand::exitFailure);
+        EXPECT_TRUE (r.err.contains (c.message)) << r.err;
+        EXPECT_FALSE (r.err.contains ("$ cmake")) << r.err;
+        EXPECT_FALSE (dir.exists());
+        // Read once, and gone from the environment the builds would inherit.
+        EXPECT_EQ (std::getenv (PackCommand::signPasswordVariable), nullptr);
+
+        if (c.environment != nullptr)
+        {
+            EXPECT_FALSE ((r.out + r.err).contains (c.environment));
         }
     }
 }

@@ -222,6 +222,10 @@ namespace
             else if (signing.passwordFile == juce::File())
                 takePasswordFromEnvironment (error);
 
+            if (error.isEmpty() && ! WindowsInstaller::canOpenCertificate (signing))
+                error = "--sign: OpenSSL cannot open " + signing.certificate.getFullPathName()
+                        + " with the password given (is it a .pfx, and the password right?)";
+
             return error.isEmpty();
         }
 

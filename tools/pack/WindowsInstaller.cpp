@@ -99,6 +99,15 @@ juce::StringArray signCommand (const Signing& signing, const juce::File& unsigne
     return command;
 }
 
+bool canOpenCertificate (const Signing& signing)
+{
+    const juce::StringArray open { "openssl", "pkcs12", "-in", signing.certificate.getFullPathName(), "-noout",
+                                   "-passin", "file:" + signing.passwordFile.getFullPathName() };
+    auto legacy = open;
+    legacy.add ("-legacy");
+    return runQuietly (open).ok || runQuietly (legacy).ok;
+}
+
 bool sign (const juce::File& exe, const Signing& signing, std::ostream& log)
 {
     const auto signedFile = exe.getSiblingFile (exe.getFileName() + ".signed");

@@ -24,6 +24,9 @@ namespace WindowsInstaller
         appears in it: osslsigncode reads it from the file. */
     juce::StringArray signCommand (const Signing& signing, const juce::File& unsigned_, const juce::File& signed_);
 
+    /** True if OpenSSL opens the .pfx with the password: checked before anything is built. */
+    bool canOpenCertificate (const Signing& signing);
+
     /** Signs the file in place and verifies the signature with osslsigncode: against the
         machine's trusted certificates, and, when they do not know the certificate, against the
         chain in the .pfx itself (with a warning: Windows will not trust it either). */
