@@ -333,7 +333,15 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
     juce::File zip;
     juce::Array<ProductCheck::Problem> notes;       // what rewriting a ZIP left out
 
-    if (product.isDirectory())
+    const bool isZip = product.existsAsFile() && product.hasFileExtension ("zip");
+
+    // A folder is zipped, and a ZIP rewritten into the installer's form unless it is checked or
+    // embedded as it stands.
+    const bool writesArchive = product.isDirectory()
+                               || (isZip && ! options.allowBroken
+                                   && (options.zipOut != juce::File() || options.exeBuildDir != juce::File()));
+
+    if (writesArchive)
     {
         if (options.zipOut == juce::File())
             temporaryZip = std::make_unique<juce::TemporaryFile> (".zip");
@@ -342,7 +350,10 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
 
         if (! zip.getParentDirectory().createDirectory())
             return fail ("cannot create the folder of " + zip.getFullPathName());
+    }
 
+    if (product.isDirectory())
+    {
         std::function<void (double)> progress;
         const auto total = totalFileBytes (product);
         int shownPercent = -1;
@@ -367,10 +378,8 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
         if (! zipped)
             return fail (error);
     }
-    else if (product.existsAsFile() && product.hasFileExtension ("zip")
-             && (options.allowBroken || (options.zipOut == juce::File() && options.exeBuildDir == juce::File())))
+    else if (isZip && ! writesArchive)
     {
-        // Checked, or embedded, as it stands.
         zip = product;
 
         if (options.zipOut != juce::File() && options.zipOut != product)
@@ -381,16 +390,8 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
             zip = options.zipOut;
         }
     }
-    else if (product.existsAsFile() && product.hasFileExtension ("zip"))
+    else if (isZip)
     {
-        if (options.zipOut == juce::File())
-            temporaryZip = std::make_unique<juce::TemporaryFile> (".zip");
-
-        zip = temporaryZip != nullptr ? temporaryZip->getFile() : options.zipOut;
-
-        if (! zip.getParentDirectory().createDirectory())
-            return fail ("cannot create the folder of " + zip.getFullPathName());
-
         // Through a file beside it: the product itself may be the output.
         juce::TemporaryFile written (zip);
         const auto rewritten = ProductZipRewrite::rewrite (product, written.getFile());
