@@ -11,7 +11,10 @@ BUILD_PACKAGES=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xdotool x11-utils
+    zip p7zip-full libarchive-tools python3
 )
+# (zip, 7z, bsdtar and Python make the product archives of other tools that the tests' installers
+# are built from, when the build is configured.)
 
 # Installs the named Debian packages that are missing; quiet when everything is there.
 ensure_packages() {
@@ -34,6 +37,69 @@ ensure_packages() {
     # Another script may be installing at the same moment: wait for its lock instead of failing.
     apt-get -o DPkg::Lock::Timeout=600 update -qq
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
+}
+
+# Prints the machine's own Debian package sources as deb-src lines, from the apt configuration
+# below $1 (default /etc/apt): deb822 stanzas in sources.list.d/*.sources and one-line entries
+# in sources.list and sources.list.d/*.list. Only suites of this release ($2, default the
+# VERSION_CODENAME of /etc/os-release) are kept, so that third-party repositories without
+# sources are left out. Prints nothing when there is none.
+deb_src_lines() {
+    local etc="${1:-/etc/apt}" release="${2:-}"
+    [ -n "$release" ] || release="$( (. /etc/os-release && echo "${VERSION_CODENAME:-}") 2>/dev/null || true)"
+    local f
+    {
+        for f in "$etc"/sources.list.d/*.sources; do
+            [ -f "$f" ] || continue
+            awk '
+                function flush(  n, m, i, j, u, s) {
+                    if (types ~ /(^| )deb( |$)/ && tolower(enabled) != "no") {
+                        n = split(uris, u, " "); m = split(suites, s, " ")
+                        for (i = 1; i <= n; i++)
+                            for (j = 1; j <= m; j++)
+                                print "deb-src " (signed != "" ? "[signed-by=" signed "] " : "") u[i] " " s[j] " " components
+                    }
+                    types = uris = suites = components = signed = enabled = ""
+                }
+                /^[ \t]*#/ { next }
+                /^[ \t]*$/ { flush(); next }
+                /^[ \t]/ { next }
+                {
+                    key = tolower($1); sub(/:$/, "", key); $1 = ""; value = substr($0, 2)
+                    if (key == "types") types = value
+                    else if (key == "uris") uris = value
+                    else if (key == "suites") suites = value
+                    else if (key == "components") components = value
+                    else if (key == "enabled") enabled = value
+                    else if (key == "signed-by" && value ~ /^\//) signed = value
+                }
+                END { flush() }' "$f"
+        done
+        for f in "$etc/sources.list" "$etc"/sources.list.d/*.list; do
+            [ -f "$f" ] || continue
+            sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f"
+        done
+    } | awk -v release="$release" '{
+            # The suite follows the URI, after any [options].
+            i = 2; if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+            suite = $(i + 1)
+            if (release == "" || suite == release || index(suite, release "-") == 1) print
+        }'
+}
+
+# Makes a throw-away code-signing certificate for the Windows tests in $1: cert.pfx, its
+# certificate cert.pem, and its password in the private file password (mode 600).
+make_test_certificate() {
+    local dir="$1"
+    mkdir -p "$dir"
+    (
+        cd "$dir" && umask 077
+        head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' > password
+        openssl req -x509 -newkey rsa:2048 -keyout key.pem -out cert.pem -days 2 -nodes \
+            -subj "/CN=PluginSetup Test Vendor" -addext "extendedKeyUsage=codeSigning" 2> /dev/null &&
+        openssl pkcs12 -export -out cert.pfx -inkey key.pem -in cert.pem -passout file:password &&
+        rm -f key.pem
+    ) || { echo "Could not make a test certificate with openssl in $dir" >&2; exit 1; }
 }
 
 # Configures (once) and builds the given targets in $BUILD_DIR.

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs inside scripts/sandbox: installs the demo product with real clicks, starts the
 # installer again (the folders must be remembered), and uninstalls it.
-# Usage: install-uninstall.sh EXECUTABLE DEMO_PRODUCT_FOLDER
+# Usage: install-uninstall.sh [--install-only] EXECUTABLE DEMO_PRODUCT_FOLDER
+# (--install-only: the first installation and its checks alone)
 set -u
 source "$(dirname "$0")/lib.sh"
+install_only=0
+if [ "${1:-}" = "--install-only" ]; then install_only=1; shift; fi
 exe="$1"
 product="$2"
 settings=/opt/Wendral/PluginSetup/PluginSetup.settings
@@ -40,6 +43,8 @@ same "$product/VST3 64bit/Oskel.vst3"  "/Common Files/VST3/Wendral/Oskel.vst3"
 for f in "$product"/ContentLibrary/*; do
     same "$f" "/opt/Wendral/Oskel/Library.Oskel/$(basename "$f")"
 done
+[ "$(cd "$product/ContentLibrary" && find . | sort)" = "$(cd /opt/Wendral/Oskel/Library.Oskel && find . | sort)" ] \
+    || fail "the library holds files the product does not have: $(cd /opt/Wendral/Oskel/Library.Oskel && find . | sort | tr '\n' ' ')"
 [ -e "/Common Files/Avid" ] && fail "AAX was installed without an Avid folder"
 [ -w "/opt/Wendral/Oskel/Library.Oskel" ] && [ "$(stat -c %A /opt/Wendral/Oskel/Library.Oskel | cut -c3)" = "w" ] \
     && fail "the library folder is not read-only"
@@ -47,6 +52,8 @@ for key in VST_32 VST_64 VST3_32 VST3_64 ContentLibrary; do
     grep -q "name=\"InstallLocation_Oskel_${key}\"" "$settings" || fail "no current key for $key"
     grep -q "name=\"InstallLocation_${key}\"" "$settings" || fail "no legacy key for $key"
 done
+
+if [ $install_only -eq 1 ]; then echo "scenario finished"; exit 0; fi
 
 # A user's own file in the library must survive the uninstall.
 echo "my own impulse" > "/opt/Wendral/Oskel/Library.Oskel/My Room.wav" || fail "library missing"

@@ -7,47 +7,12 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestPlatform.h"
 #include "support/WizardAccess.h"
+#include "tools/PackTestSupport.h"
 
 #include <sstream>
 
 namespace
 {
-    const juce::File demoProduct = juce::File (PLUGINSETUP_SOURCE_DIR).getChildFile ("demo/product");
-
-    struct Scratch
-    {
-        Scratch()  { root.createDirectory(); }
-        ~Scratch() { root.setReadOnly (false, true); root.deleteRecursively(); }
-
-        juce::File root = juce::File::createTempFile ("pluginsetup-pack-test");
-    };
-
-    struct PackRun
-    {
-        int status = -1;
-        juce::String out, err;
-    };
-
-    PackRun runPack (const juce::StringArray& args, bool showProgress = false)
-    {
-        std::ostringstream out, err;
-        PackRun r;
-        r.status = PackCommand::run (args, out, err, showProgress);
-        r.out = juce::String::fromUTF8 (out.str().c_str());
-        r.err = juce::String::fromUTF8 (err.str().c_str());
-        return r;
-    }
-
-    juce::MemoryBlock zipFolder (const juce::File& folder)
-    {
-        juce::TemporaryFile temp (".zip");
-        juce::String error;
-        EXPECT_TRUE (zipProductFolder (folder, temp.getFile(), error)) << error;
-        juce::MemoryBlock data;
-        temp.getFile().loadFileAsData (data);
-        return data;
-    }
-
     //==========================================================================
     /** A product as a list of ZIP entries, for layouts a folder cannot have. */
     struct ZipEntry
@@ -221,25 +186,6 @@ namespace
         for (auto& item : list)
             a.add (item);
         return a;
-    }
-
-    juce::StringArray linesOf (const juce::String& text)
-    {
-        return juce::StringArray::fromLines (text);
-    }
-
-    bool hasLine (const juce::String& text, const juce::String& start, const juce::String& part)
-    {
-        for (auto& line : linesOf (text))
-            if (line.startsWith (start) && line.contains (part))
-                return true;
-        return false;
-    }
-
-    void writeText (const juce::File& f, const juce::String& text)
-    {
-        ASSERT_TRUE (f.getParentDirectory().createDirectory().wasOk());
-        ASSERT_TRUE (f.replaceWithText (text, false, false, nullptr));
     }
 
     void move (const juce::File& from, const juce::File& to)
@@ -422,14 +368,19 @@ TEST (PackCheck, EachBrokenProductSaysWhatTheInstallerWouldDo)
             ASSERT_TRUE (product.replaceWithData (zip.getData(), zip.getSize()));
         }
 
+        // A ready ZIP is checked as it stands (--zip would rewrite it first).
         const auto output = s.root.getChildFile ("out.zip");
-        const auto r = runPack ({ "--zip", output.getFullPathName(), product.getFullPathName() });
+        const auto r = c.editFolder != nullptr ? runPack ({ "--zip", output.getFullPathName(), product.getFullPathName() })
+                                               : runPack ({ product.getFullPathName() });
 
         EXPECT_EQ (r.status, c.packStatus) << r.out << r.err;
         EXPECT_TRUE (hasLine (r.out, c.lineStart, c.linePart)) << r.out;
 
         // A product that fails leaves no ZIP behind for a build to embed.
-        EXPECT_EQ (output.existsAsFile(), c.packStatus == 0);
+        if (c.editFolder != nullptr)
+        {
+            EXPECT_EQ (output.existsAsFile(), c.packStatus == 0);
+        }
 
         const auto report = ProductCheck::checkArchive (zip);
         EXPECT_EQ (report.installerExitCode(), c.installerCode) << report.describeProblems();
@@ -492,6 +443,10 @@ TEST (PackCheck, CommandLineMistakesGiveTheUsage)
                      Case { { "--zip" }, PackCommand::exitUsage, "--zip needs a path" },
                      Case { { "--exe" }, PackCommand::exitUsage, "--exe needs a path" },
                      Case { { "a", "b" }, PackCommand::exitUsage, "more than one product given" },
+                     Case { { "--sign", "c.pfx", "p" }, PackCommand::exitUsage, "--sign signs the Windows installer that --exe DIR builds" },
+                     Case { { "--exe", "d", "--sign-password", "secret", "p" }, PackCommand::exitUsage, "the password is never given on the command line" },
+                     Case { { "--exe", "d", "--sign-password-file", "f", "p" }, PackCommand::exitUsage, "go with --sign CERT.pfx" },
+                     Case { { "--exe", "d", "--sign", "c.pfx", "--timestamp", "p" }, PackCommand::exitUsage, "--timestamp needs the URL" },
                      Case { { "/no/such/product" }, PackCommand::exitFailure, "does not exist" },
                      Case { { PLUGINSETUP_SOURCE_DIR "/README.md" }, PackCommand::exitFailure, "neither a folder nor a .zip" } })
     {
@@ -503,7 +458,8 @@ TEST (PackCheck, CommandLineMistakesGiveTheUsage)
 
     const auto help = runPack ({ "--help" });
     EXPECT_EQ (help.status, 0);
-    for (auto option : { "--zip", "--asm", "--exe", "--allow-broken", "--help" })
+    for (auto option : { "--zip", "--asm", "--exe", "--sign", "--sign-password-file", "PLUGINSETUP_SIGN_PASSWORD", "--timestamp",
+                         "--allow-broken", "--help" })
         EXPECT_TRUE (help.out.contains (option)) << option;
 }
 
@@ -577,17 +533,19 @@ TEST (PackCheck, ExeConfiguresAndBuildsTheInstallerAndWindowsWhenItCan)
             EXPECT_EQ (commands[0], strings ({ "cmake", "-S", options.projectDir.getFullPathName(),
                                                          "-B", options.exeBuildDir.getFullPathName(),
                                                          "-DPLUGINSETUP_PRODUCT=" + product.getFullPathName(),
-                                                         "-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=" + onOff }));
+                                                         "-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=" + onOff,
+                                                         "-DPLUGINSETUP_BUILD_TESTS=OFF", "-DPLUGINSETUP_BUILD_BENCHMARKS=OFF" }));
             EXPECT_EQ (commands[1], strings ({ "cmake", "--build", options.exeBuildDir.getFullPathName(),
-                                                         "--target", "PluginSetup", "--parallel" }));
+                                                         "--target", "PluginSetup", "--parallel",
+                                                         juce::String (juce::SystemStats::getNumCpus()) }));
 
             if (withWindows)
             {
-                auto windows = strings ({ "env", "PLUGINSETUP_PRODUCT=" + product.getFullPathName() });
-
-                if (allowBroken)
-                    windows.add ("CMAKE_EXTRA_ARGS=-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=ON");
-
+                // Into DIR/win32, with the packer of the Linux build in DIR.
+                auto windows = strings ({ "env", "PLUGINSETUP_PRODUCT=" + product.getFullPathName(),
+                                          "PLUGINSETUP_BUILD_DIR=" + options.exeBuildDir.getFullPathName(),
+                                          "PLUGINSETUP_WINDOWS_BUILD_DIR=" + options.exeBuildDir.getChildFile ("win32").getFullPathName(),
+                                          "CMAKE_EXTRA_ARGS=-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=" + onOff });
                 windows.add (options.projectDir.getChildFile ("scripts/build-windows").getFullPathName());
                 windows.add ("32");
                 EXPECT_EQ (commands[2], windows);

@@ -13,6 +13,9 @@ namespace PackCommand
         juce::File zipOut, asmOut;      // empty: not written
         juce::File exeBuildDir;         // --exe: build the installer here; empty: no build
         juce::File projectDir;          // the PluginSetup sources --exe configures
+        juce::File signCertificate;     // --sign: a .pfx to sign the Windows installer with
+        juce::File signPasswordFile;    // its password; empty: from PLUGINSETUP_SIGN_PASSWORD
+        juce::String timestampUrl;      // an RFC 3161 time-stamping service; empty: none
         bool allowBroken = false;
         bool help = false;
     };
@@ -26,8 +29,15 @@ namespace PackCommand
     juce::String progressBar (double fraction, int width = 40);
 
     /** The commands --exe runs, in order, each as its argument list: configure and build the
-        Linux installer, then scripts/build-windows when the project has one. */
+        Linux installer, then scripts/build-windows when the project has one (into the folder
+        windowsBuildDir names, with the packer of the Linux build). */
     juce::Array<juce::StringArray> exeBuildCommands (const Options& options, const juce::File& zip);
+
+    juce::File windowsBuildDir (const Options& options);
+
+    /** The environment variable --sign reads the certificate's password from, when no
+        --sign-password-file is given. */
+    constexpr auto signPasswordVariable = "PLUGINSETUP_SIGN_PASSWORD";
 
     /** Runs the whole command. Problems and the summary go to out, failures and the progress bar to
         err (the bar only when showProgress). Returns the process exit code: 0, 1 for a failure,

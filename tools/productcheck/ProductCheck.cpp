@@ -216,31 +216,33 @@ namespace
     {
         return name.endsWithChar ('/') || name.endsWithChar ('\\');
     }
+}
 
-    /** Why a name could resolve outside the folder it is extracted into; empty if it cannot. */
-    juce::String escapeReason (const juce::String& name)
-    {
-        if (name.startsWithChar ('/'))
-            return "an absolute name";
+juce::String escapeReason (const juce::String& name)
+{
+    if (name.startsWithChar ('/'))
+        return "an absolute name";
 
-        if (name.length() >= 2 && juce::CharacterFunctions::isLetter (name[0]) && name[1] == ':')
-            return "a name with a drive letter";
+    if (name.length() >= 2 && juce::CharacterFunctions::isLetter (name[0]) && name[1] == ':')
+        return "a name with a drive letter";
 
-        if (name.containsChar (':'))
-            return "a \":\" in the name (a drive or stream on Windows)";
+    if (name.containsChar (':'))
+        return "a \":\" in the name (a drive or stream on Windows)";
 
-        juce::StringArray components;
-        components.addTokens (name, "/\\", {});
+    juce::StringArray components;
+    components.addTokens (name, "/\\", {});
 
-        if (components.contains (".."))
-            return "a \"..\" component";
+    if (components.contains (".."))
+        return "a \"..\" component";
 
-        if (name.containsChar ('\\'))
-            return "a backslash in the name (ZIP names separate folders with \"/\"; Windows takes \"\\\" as a separator too)";
+    if (name.containsChar ('\\'))
+        return "a backslash in the name (ZIP names separate folders with \"/\"; Windows takes \"\\\" as a separator too)";
 
-        return {};
-    }
+    return {};
+}
 
+namespace
+{
     struct Kind
     {
         const char* name;

@@ -78,6 +78,9 @@ namespace ProductCheck
     /** Checks a ZIP file; an unreadable file is reported as an error. */
     Report checkZipFile (const juce::File& zipFile);
 
+    /** Why an entry name could resolve outside the folder it is extracted into; empty if it cannot. */
+    juce::String escapeReason (const juce::String& name);
+
     /** The text with line breaks, tabs and other control characters made visible (\n, \t, \x..). */
     juce::String visible (const juce::String& text);
 }
