@@ -15,8 +15,17 @@ void PluginLocationInstaller::HideSettingsComponent::paint (juce::Graphics& g)
 
 void PluginLocationInstaller::HideSettingsComponent::mouseDown (const juce::MouseEvent&)
 {
-    Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Please note:",
-                                          "It's not recommended to change the default installation folder.", "OK");
+    explainAndFade();
+}
+
+juce::String PluginLocationInstaller::HideSettingsComponent::getMessage()
+{
+    return "It's not recommended to change the default installation folder.";
+}
+
+void PluginLocationInstaller::HideSettingsComponent::explainAndFade()
+{
+    Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Please note:", getMessage(), "OK");
 
     // Hidden at once, for good; a snapshot fades away.
     owner->getAnimator().fadeOut (this, 250);

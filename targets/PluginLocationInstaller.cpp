@@ -8,9 +8,11 @@
 
 PluginLocationInstaller::PluginLocationInstaller (TargetOwner* o)
     : owner (o),
-      hideSettings (o),
-      folderChooser ({}, {}, false, true, false, {}, {}, {})
+      hideSettings (o)
 {
+    // Screen readers take the tile's toggle, folder field and "..." button as one group.
+    setFocusContainerType (FocusContainerType::focusContainer);
+
     addAndMakeVisible (folderChooser);
     addAndMakeVisible (installToggle);
 
@@ -55,6 +57,7 @@ void PluginLocationInstaller::prepareTarget()
 
     folderChooser.setCurrentFile (findInstallFolder(), true, juce::dontSendNotification);
     installToggle.setButtonText (getDisplayName());
+    folderChooser.setTargetName (installToggle.getButtonText());
 
     const auto path = getArchivePath();
     const auto& archive = owner->getArchive();
@@ -91,6 +94,7 @@ juce::File PluginLocationInstaller::getInstallFile()
 void PluginLocationInstaller::markFinished()
 {
     statusText = "finished";
+    installToggle.setDescription (statusText);
     repaint();
 }
 

@@ -21,6 +21,11 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** Screen readers meet the tile as a group named after its target, whose description is
+        the status text drawn in it. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+
     //==============================================================================
     virtual bool shouldHideSettings();
     virtual juce::String getDisplayName();
@@ -78,6 +83,36 @@ public:
     TargetOwner& getOwner() const noexcept                        { return *owner; }
 
     //==============================================================================
+    /** The folder chooser of a tile. Screen readers meet its drop-down and its "..." button
+        under names that say which target they belong to: the drop-down alone would be read
+        out as the folder it shows, and the button as "...". */
+    class FolderChooser : public juce::FilenameComponent
+    {
+    public:
+        FolderChooser();
+        ~FolderChooser() override;
+
+        /** Names the folder field and its "..." button after the target called name. */
+        void setTargetName (const juce::String& name);
+
+        /** The folder field's name and the "..." button's, for the target called name. */
+        static juce::String getFieldTitleFor (const juce::String& name);
+        static juce::String getBrowseTitleFor (const juce::String& name);
+
+        void lookAndFeelChanged() override;
+        void focusOfChildComponentChanged (FocusChangeType) override;
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    private:
+        juce::ComboBox* getFolderBox() const;
+        juce::Button* getBrowseButton() const;
+        void applyNames();
+
+        juce::String targetName;
+        JUCE_DECLARE_NON_COPYABLE (FolderChooser)
+    };
+
+    //==============================================================================
     /** Translucent cover over the folder chooser of targets whose folder should normally not
         be changed; the first click explains why, then the cover fades away for good. */
     class HideSettingsComponent : public juce::Component
@@ -89,7 +124,15 @@ public:
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
 
+        /** Screen readers meet the cover as a button that does what a click does. */
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+        /** The message the first click shows, which the cover's handler also reads out. */
+        static juce::String getMessage();
+
     private:
+        void explainAndFade();
+
         TargetOwner* owner;
         JUCE_DECLARE_NON_COPYABLE (HideSettingsComponent)
     };
@@ -100,7 +143,7 @@ protected:
     juce::String rememberedLocation;
     TargetOwner* owner;
     HideSettingsComponent hideSettings;
-    juce::FilenameComponent folderChooser;
+    FolderChooser folderChooser;
     juce::ToggleButton installToggle;
     juce::String statusText;
 

@@ -4,6 +4,7 @@ MainContentComponent::LicenseScreen::LicenseScreen (juce::String licenseText)
 {
     licenseEditor.setMultiLine (true);
     licenseEditor.setReadOnly (true);
+    licenseEditor.setTitle ("Licence agreement");
     licenseEditor.setText (licenseText, true);
 
     agreeButton.onClick = [this] { if (onAgree != nullptr) onAgree(); };
@@ -30,4 +31,9 @@ void MainContentComponent::LicenseScreen::resized()
     licenseEditor.setBounds (juce::Rectangle<int> (10, 10, w - 20, h - juce::jmin (h, 90) - 20).getIntersection (page));
     cancelButton.setBounds (juce::Rectangle<int> (10, h - 90, w / 2 - 15, 80).getIntersection (page));
     agreeButton.setBounds (juce::Rectangle<int> (w / 2 + 5, h - 90, w / 2 - 15, 80).getIntersection (page));
+}
+
+std::unique_ptr<juce::AccessibilityHandler> MainContentComponent::LicenseScreen::createAccessibilityHandler()
+{
+    return createIgnoredAccessibilityHandler (*this);
 }

@@ -14,6 +14,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The page itself is no element for screen readers: they meet its text and buttons. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     std::function<void()> onAgree, onCancel;
 
     juce::TextEditor licenseEditor;

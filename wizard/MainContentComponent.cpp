@@ -23,6 +23,9 @@ MainContentComponent::~MainContentComponent() = default;
 
 void MainContentComponent::startUp (const PayloadPieces& pieces)
 {
+    addAndMakeVisible (headerText);
+    setFocusContainerType (FocusContainerType::focusContainer);
+
     // Cancel is never refused: while a phase runs it is kept until the phase allows it.
     cancelButton.onClick = [this] { requestQuit(); };
     whenIdle (installButton, [this] { runInstall(); });
@@ -34,6 +37,7 @@ void MainContentComponent::startUp (const PayloadPieces& pieces)
     uninstallButton.setEnabled (false);
 
     logEditor.setMultiLine (true);
+    logEditor.setTitle ("Setup Log");
     logEditor.setFont (juce::Font (12.0f));
     logWindow.setBounds (100, 100, 400, 400);
     logWindow.setContentNonOwned (&logEditor, false);
@@ -58,6 +62,8 @@ void MainContentComponent::startUp (const PayloadPieces& pieces)
                << "ProductName: " << productName << "\n"
                << "FullName: " << fullName << "\n"
                << "ProductNameAdd: " << productNameAdd << "\n";
+
+    headerText.setTitle (fullName + " " + productNameAdd + " " + version);
 
     createTargets();
 
@@ -135,6 +141,7 @@ void MainContentComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     const int header = juce::jmin (h, 100);
+    headerText.setBounds (0, 0, w, header);
 
     // On a page smaller than the window's 800 x 600 every part is cut to the page.
     const auto place = [page = getLocalBounds()] (juce::Component& c, juce::Rectangle<int> r)
@@ -183,6 +190,7 @@ void MainContentComponent::handleCommandMessage (int commandId)
         uninstallButton.setEnabled (true);
 
     setBusy (false);
+    announcePage();
 }
 
 void MainContentComponent::whenIdle (juce::Button& button, std::function<void()> action)

@@ -29,6 +29,14 @@ public:
     void resized() override;
     void handleCommandMessage (int commandId) override;
 
+    /** Screen readers meet the wizard as a group named after the page in front
+        (MainContentComponent_Accessibility.cpp). */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+
+    /** The name of the page in front: the licence, the rows, or a phase at work. */
+    juce::String getPageTitle() const;
+
     //==============================================================================
     // Archive queries
     juce::InputStream* createStreamForEntry (const juce::String& name) const  { return payload.createStreamForEntry (name); }
@@ -73,6 +81,9 @@ public:
 
         void paint (juce::Graphics&) override;
 
+        /** A progress bar to screen readers: the progress as its value, the status line as its description. */
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
         /** Shows p (hidden at 1.0 and above), repaints, then runs the message loop for 50 ms. */
         void setProgress (float p);
 
@@ -84,6 +95,20 @@ public:
     private:
         float progress = 1.0f;
         JUCE_DECLARE_NON_COPYABLE (ProgressComponent)
+    };
+
+    /** The header's text (product, edition and version) for screen readers; the wizard draws
+        it, this component draws nothing and takes no clicks. */
+    class HeaderText : public juce::Component
+    {
+    public:
+        HeaderText();
+        ~HeaderText() override;
+
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (HeaderText)
     };
 
     class LicenseScreen;
@@ -108,6 +133,9 @@ private:
         ending: message loops run during every phase, and a click that arrives then starts nothing. */
     void whenIdle (juce::Button& button, std::function<void()> action);
 
+    /** Tells screen readers which page is now in front. */
+    void announcePage();
+
     /** Calls visit for every row a pass may touch, with the progress at the row's place;
         stops and returns false as soon as visit does. */
     bool visitUsableRows (std::function<bool (PluginLocationInstaller&)> visit);
@@ -117,6 +145,7 @@ private:
     juce::File programFiles64Folder;
     juce::String productName, fullName;
     ProgressComponent progressComponent;
+    HeaderText headerText;
     juce::String startupLog;
     PayloadArchive payload;
     juce::String commandLine;

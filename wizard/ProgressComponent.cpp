@@ -8,6 +8,10 @@ void MainContentComponent::ProgressComponent::setProgress (float p)
     setVisible (p < 1.0f);
     progress = p;
     repaint();
+
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
+
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
