@@ -21,8 +21,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Screen readers meet the tile as a group named after its target, whose description is
-        the status text drawn in it. */
+    /** Screen readers meet the tile as a group named after its target ("Target: VST3 64bit"),
+        whose description is the status text drawn in it. */
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
 

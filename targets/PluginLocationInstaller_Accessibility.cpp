@@ -30,7 +30,12 @@ std::unique_ptr<juce::AccessibilityHandler> PluginLocationInstaller::createAcces
         explicit TileHandler (PluginLocationInstaller& t)
             : juce::AccessibilityHandler (t, juce::AccessibilityRole::group), tile (t) {}
 
-        juce::String getTitle() const override          { return tile.installToggle.getButtonText(); }
+        juce::String getTitle() const override
+        {
+            const auto name = tile.installToggle.getButtonText();
+            return name.isEmpty() ? juce::String() : "Target: " + name;
+        }
+
         juce::String getDescription() const override    { return tile.statusText; }
 
     private:

@@ -5,6 +5,7 @@ MainContentComponent::LicenseScreen::LicenseScreen (juce::String licenseText)
     licenseEditor.setMultiLine (true);
     licenseEditor.setReadOnly (true);
     licenseEditor.setTitle ("Licence agreement");
+    nameScrollBars (licenseEditor);
     licenseEditor.setText (licenseText, true);
 
     agreeButton.onClick = [this] { if (onAgree != nullptr) onAgree(); };
@@ -16,6 +17,18 @@ MainContentComponent::LicenseScreen::LicenseScreen (juce::String licenseText)
 }
 
 MainContentComponent::LicenseScreen::~LicenseScreen() = default;
+
+void MainContentComponent::LicenseScreen::nameScrollBars (juce::Component& parent)
+{
+    // A long licence gets a scroll bar, which screen readers read out too.
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* bar = dynamic_cast<juce::ScrollBar*> (child))
+            bar->setTitle (bar->isVertical() ? "Scroll the licence agreement" : "Scroll the licence agreement sideways");
+
+        nameScrollBars (*child);
+    }
+}
 
 void MainContentComponent::LicenseScreen::paint (juce::Graphics& g)
 {

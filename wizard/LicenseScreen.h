@@ -23,5 +23,7 @@ public:
     juce::TextButton cancelButton { "Cancel" }, agreeButton { "I Agree" };
 
 private:
+    static void nameScrollBars (juce::Component& parent);
+
     JUCE_DECLARE_NON_COPYABLE (LicenseScreen)
 };
