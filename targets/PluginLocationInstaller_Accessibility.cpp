@@ -13,7 +13,8 @@ namespace
             bool onParent = true, onChildren = true;
             parent->getInterceptsMouseClicks (onParent, onChildren);
 
-            if (! onChildren)
+            // JUCE's own rule: a parent that takes no clicks passes them on only if it says so.
+            if (! onParent && ! onChildren)
                 return false;
         }
 
