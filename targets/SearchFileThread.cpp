@@ -53,6 +53,17 @@ void SearchFileThread::InternalTimer::timerCallback()
 }
 
 //==============================================================================
+namespace
+{
+    /** Screen readers say what the window says: its title, then the number of entries examined. */
+    void announceSearchWindow (juce::Component& window)
+    {
+        if (auto* handler = window.getAccessibilityHandler())
+            juce::AccessibilityHandler::postAnnouncement (handler->getDescription(),
+                                                          juce::AccessibilityHandler::AnnouncementPriority::medium);
+    }
+}
+
 int findFilesWithProgress (juce::Array<juce::File>& results, int whatToLookFor, const juce::File& folder,
                            bool recursive, const juce::String& pattern, bool* wasCancelled)
 {
@@ -73,11 +84,18 @@ int findFilesWithProgress (juce::Array<juce::File>& results, int whatToLookFor, 
             juce::Component::SafePointer<juce::Component> window (thread.getAlertWindow());
             window->setAlpha (0.0f);
 
+            // Screen readers meet the window when the eye does: not while it is transparent.
+            window->setAccessible (false);
+
             // Quick walks finish before this fires and never show a window.
             SearchFileThread::InternalTimer reveal ([window]
             {
                 if (window != nullptr)
+                {
                     window->setAlpha (1.0f);
+                    window->setAccessible (true);
+                    announceSearchWindow (*window);
+                }
             });
 
             reveal.startTimer (1000);

@@ -78,6 +78,9 @@ namespace
             float alpha;
             bool visible;
             int counter;        // the number the window shows, -1 before it shows one
+            bool reachable;     // whether a screen reader meets the window
+            juce::String spokenTitle, spokenDescription;
+            juce::AccessibilityRole role;
         };
 
         static juce::TextButton* findCancelButton (juce::AlertWindow& w)
@@ -130,7 +133,11 @@ namespace
             const int counter = description.startsWith (prefix) && description.length() > prefix.length()
                                   ? description.substring (prefix.length()).getIntValue() : -1;
 
-            looks.push_back ({ w->getAlpha(), w->isVisible(), counter });
+            auto* handler = w->getAccessibilityHandler();
+            looks.push_back ({ w->getAlpha(), w->isVisible(), counter, handler != nullptr,
+                               handler != nullptr ? handler->getTitle() : juce::String(),
+                               handler != nullptr ? handler->getDescription() : juce::String(),
+                               handler != nullptr ? handler->getRole() : juce::AccessibilityRole::unspecified });
 
             if (action)
                 action (*w, *this);
@@ -370,6 +377,22 @@ TEST (SearchFileThread, LongWalkShowsItsWindowAfterASecondAndEscapeDoesNotCancel
         }
 
         visible = visible || look.alpha == 1.0f;
+
+        // Screen readers meet the window as the eye does: as a dialog titled as it is, whose
+        // description reads out its counter, and not while it is transparent.
+        EXPECT_EQ (look.reachable, look.alpha == 1.0f);
+
+        if (look.reachable)
+        {
+            EXPECT_EQ (look.role, juce::AccessibilityRole::dialogWindow);
+            EXPECT_EQ (look.spokenTitle, title);
+
+            if (look.counter >= 0)
+            {
+                EXPECT_EQ (look.spokenDescription, title + ". " + juce::String (look.counter));
+            }
+        }
+
         EXPECT_GE (look.counter, lastCounter);
         rose = rose || (lastCounter >= 0 && look.counter > lastCounter);
         lastCounter = look.counter;
