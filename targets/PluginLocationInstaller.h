@@ -83,6 +83,22 @@ public:
     TargetOwner& getOwner() const noexcept                        { return *owner; }
 
     //==============================================================================
+    /** The tile's toggle. Screen readers meet it as JUCE's own toggle, a check box, but its
+        actions obey the clicks rule of the tile: a busy wizard keeps clicks away from its rows,
+        and JUCE's toggle would be ticked all the same. */
+    class InstallToggle : public juce::ToggleButton
+    {
+    public:
+        InstallToggle();
+        ~InstallToggle() override;
+
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (InstallToggle)
+    };
+
+    //==============================================================================
     /** The folder chooser of a tile. Screen readers meet its drop-down and its "..." button
         under names that say which target they belong to: the drop-down alone would be read
         out as the folder it shows, and the button as "...". */
@@ -109,6 +125,7 @@ public:
         void applyNames();
 
         juce::String targetName;
+        juce::Component::SafePointer<juce::Button> guardedBrowseButton;
         JUCE_DECLARE_NON_COPYABLE (FolderChooser)
     };
 
@@ -144,7 +161,7 @@ protected:
     TargetOwner* owner;
     HideSettingsComponent hideSettings;
     FolderChooser folderChooser;
-    juce::ToggleButton installToggle;
+    InstallToggle installToggle;
     juce::String statusText;
 
 private:

@@ -53,6 +53,66 @@ std::unique_ptr<juce::ComponentTraverser> PluginLocationInstaller::createFocusTr
 }
 
 //==============================================================================
+PluginLocationInstaller::InstallToggle::InstallToggle() = default;
+PluginLocationInstaller::InstallToggle::~InstallToggle() = default;
+
+std::unique_ptr<juce::AccessibilityHandler> PluginLocationInstaller::InstallToggle::createAccessibilityHandler()
+{
+    class TickedValue : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit TickedValue (InstallToggle& t) : toggle (t) {}
+
+        bool isReadOnly() const override                        { return true; }
+        juce::String getCurrentValueAsString() const override   { return toggle.getToggleState() ? "On" : "Off"; }
+        void setValueAsString (const juce::String&) override    {}
+
+    private:
+        InstallToggle& toggle;
+    };
+
+    class ToggleHandler : public juce::AccessibilityHandler
+    {
+    public:
+        explicit ToggleHandler (InstallToggle& t)
+            : juce::AccessibilityHandler (t, juce::AccessibilityRole::toggleButton, makeActions (t),
+                                          Interfaces { std::make_unique<TickedValue> (t) }),
+              toggle (t)
+        {
+        }
+
+        juce::AccessibleState getCurrentState() const override
+        {
+            const auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
+            return toggle.getToggleState() ? state.withChecked() : state;
+        }
+
+        juce::String getTitle() const override
+        {
+            const auto title = juce::AccessibilityHandler::getTitle();
+            return title.isNotEmpty() ? title : toggle.getButtonText();
+        }
+
+    private:
+        static juce::AccessibilityActions makeActions (InstallToggle& t)
+        {
+            auto flip = [&t]
+            {
+                if (takesClicks (t))
+                    t.setToggleState (! t.getToggleState(), juce::sendNotification);
+            };
+
+            return juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, flip)
+                                               .addAction (juce::AccessibilityActionType::toggle, flip);
+        }
+
+        InstallToggle& toggle;
+    };
+
+    return std::make_unique<ToggleHandler> (*this);
+}
+
+//==============================================================================
 PluginLocationInstaller::FolderChooser::FolderChooser()
     : juce::FilenameComponent ({}, {}, false, true, false, {}, {}, {})
 {
@@ -102,7 +162,21 @@ void PluginLocationInstaller::FolderChooser::applyNames()
         box->setAccessible (false);
 
     if (auto* button = getBrowseButton())
+    {
         button->setTitle (targetName.isEmpty() ? juce::String() : getBrowseTitleFor (targetName));
+
+        // The button answers keys and screen readers too, not only the mouse that a busy
+        // wizard keeps away: the folder of a row must not change under a running pass.
+        if (guardedBrowseButton != button)
+        {
+            guardedBrowseButton = button;
+            button->onClick = [button, choose = button->onClick]
+            {
+                if (choose != nullptr && takesClicks (*button))
+                    choose();
+            };
+        }
+    }
 
     if (auto* handler = getAccessibilityHandler())
         handler->notifyAccessibilityEvent (juce::AccessibilityEvent::titleChanged);

@@ -248,3 +248,73 @@ TEST (ScreenReader, TheHeaderIsOneTextOfProductEditionAndVersion)
     // It takes no clicks: the Ctrl+Alt click on the header still reaches the wizard.
     EXPECT_EQ (s.w.wizard.getComponentAt (juce::Point<int> (20, 20)), &s.w.wizard);
 }
+
+TEST (ScreenReader, NothingAScreenReaderPressesChangesTheRowsWhileTheWizardIsBusy)
+{
+    ShownWizard s;
+    s.t.agree();
+    auto& library = *s.t.row ("ContentLibrary");
+    auto& vst3 = *s.t.row ("VST3_64");
+    const auto folderBefore = vst3.getDestinationFolder();
+    auto* top = s.top();
+
+    // Whatever opens a window of its own (a folder chooser) is closed again and counted.
+    struct WindowCloser : juce::Timer
+    {
+        WindowCloser()                  { startTimer (20); }
+        ~WindowCloser() override        { stopTimer(); }
+
+        void timerCallback() override
+        {
+            if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            {
+                ++opened;
+                modal->exitModalState (0);
+            }
+        }
+
+        int opened = 0;
+    } closer;
+
+    bool acted = false;
+
+    s.t.dialogs.onShow = [&] (const ScriptedDialogs::Shown& shown)
+    {
+        if (shown.title != "Please confirm the installation settings:")
+            return;
+
+        // The summary is up: the wizard is busy and the rows take no clicks.
+        ASSERT_TRUE (s.w.wizard.isBusy());
+
+        for (auto* title : { "VST3 64bit", "Change the folder for Oskel Content Library",
+                             "Choose the folder for VST3 64bit", "Destination folder for VST3 64bit" })
+        {
+            SCOPED_TRACE (title);
+            auto* h = findByTitle (top, title);
+            ASSERT_NE (h, nullptr);
+
+            for (auto action : { juce::AccessibilityActionType::press, juce::AccessibilityActionType::toggle })
+                h->getActions().invoke (action);
+        }
+
+        TestWizard::pumpUntil ([] { return false; }, 300);
+        acted = true;
+    };
+
+    s.t.dialogs.answer ({ 0 });
+    s.w.buttonClicked (&s.w.installButton);
+
+    ASSERT_TRUE (acted);
+    EXPECT_TRUE (vst3.isTargetEnabled());
+    EXPECT_EQ (vst3.getDestinationFolder(), folderBefore);
+    EXPECT_TRUE (library.getHideSettings().isVisible());
+    EXPECT_EQ (closer.opened, 0) << "a folder chooser opened during the summary";
+    EXPECT_EQ (s.t.dialogs.titles().joinIntoString ("|"), "Please confirm the installation settings:");
+
+    // Idle again, the same actions act.
+    findByTitle (top, "VST3 64bit")->getActions().invoke (juce::AccessibilityActionType::toggle);
+    EXPECT_FALSE (vst3.isTargetEnabled());
+    findByTitle (top, "Change the folder for Oskel Content Library")->getActions().invoke (juce::AccessibilityActionType::press);
+    EXPECT_FALSE (library.getHideSettings().isVisible());
+    s.w.animator.cancelAllAnimations (true);
+}
