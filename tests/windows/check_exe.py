@@ -203,6 +203,9 @@ def main():
         return 1 if failures else 0
 
     check(not image.characteristics & 0x2000, "an executable, not a DLL")
+    if bits == 32:
+        # 4 GB of address space on 64-bit Windows instead of 2 GB: room for a large payload.
+        check(image.characteristics & 0x0020, "large-address aware (IMAGE_FILE_LARGE_ADDRESS_AWARE)")
 
     imports = image.imports()
     foreign = [d for d in imports if d.lower() not in SYSTEM_DLLS]
