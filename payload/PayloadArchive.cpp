@@ -8,36 +8,6 @@
 
 namespace
 {
-    juce::uint32 read32 (const juce::uint8* p) noexcept   { return juce::ByteOrder::littleEndianInt (p); }
-    juce::uint16 read16 (const juce::uint8* p) noexcept   { return juce::ByteOrder::littleEndianShort (p); }
-
-    /** Where the central directory starts, found the way juce::ZipFile finds it, so that the
-        records read here are the ones its entries came from; -1 if there is none. */
-    juce::int64 findCentralDirectory (const juce::uint8* data, size_t size, int& numEntries)
-    {
-        if (size < 22)
-            return -1;
-
-        const size_t lowest = size > 1048576 ? size - 1048576 : 0;
-
-        for (size_t pos = size - 22 + 1; pos-- > lowest;)
-        {
-            if (read32 (data + pos) != 0x06054b50 || pos + 22 > size)
-                continue;
-
-            numEntries = read16 (data + pos + 10);
-            auto offset = (juce::int64) read32 (data + pos + 16);
-
-            if (offset >= 4 && (size_t) offset + 4 <= size && read32 (data + offset) != 0x02014b50
-                 && read32 (data + offset - 4) == 0x02014b50)
-                offset -= 4;
-
-            return offset;
-        }
-
-        return -1;
-    }
-
     /** An entry's data that does not tell the length the archive's directory claims for it.
         juce's readers reserve memory for the whole claimed length before reading a byte; a
         damaged directory could claim 4 GB for an entry of a few bytes. Without the claim they
@@ -95,53 +65,31 @@ namespace
        #endif
     }
 
-    using StoredEntry = PayloadArchive::Record;
-
-    /** The central directory's records, walked as juce::ZipFile walks them, so that index i is
-        the record of its entry i. */
-    std::vector<StoredEntry> readStoredEntries (const juce::uint8* data, size_t size)
+    /** True when every piece begins where the one before it ends. */
+    bool liesInOrder (const PayloadPieces& pieces)
     {
-        std::vector<StoredEntry> entries;
-        int numEntries = 0;
-        const auto start = findCentralDirectory (data, size, numEntries);
+        for (int i = 1; i < pieces.count; ++i)
+            if (static_cast<const char*> (pieces.pieces[i - 1].data) + pieces.pieces[i - 1].size != pieces.pieces[i].data)
+                return false;
 
-        if (start < 0 || (size_t) start >= size)
-            return entries;
-
-        for (size_t pos = (size_t) start; (int) entries.size() < numEntries;)
-        {
-            if (pos + 46 > size)
-                break;
-
-            const auto* record = data + pos;
-            const size_t nameLength = read16 (record + 28);
-
-            if (pos + 46 + nameLength > size)
-                break;
-
-            entries.push_back ({ read16 (record + 10), read32 (record + 16), (juce::int64) read32 (record + 20),
-                                 (juce::int64) read32 (record + 24), (juce::int64) read32 (record + 42) });
-            pos += 46 + nameLength + read16 (record + 30) + read16 (record + 32);
-        }
-
-        return entries;
+        return pieces.count > 0;
     }
+
+    /** Deflate cannot expand a byte of its stream to more than 1032 bytes. */
+    constexpr juce::int64 deflateMaxRatio = 1032;
+
+    constexpr int sizingBufferSize = 256 * 1024;
 
     /** The decompressed size of an intact stored or deflated entry, found by inflating it
         straight from the archive's memory into a reused buffer: the bytes that reading its
         stream to the end yields, without the stream's own buffering and copying. -1 for an
         entry that is not plainly intact; the caller then reads it through its stream. */
-    juce::int64 countEntryBytes (const juce::uint8* data, size_t size, const StoredEntry& e,
-                                 juce::HeapBlock<unsigned char>& buffer, int bufferSize)
+    juce::int64 inflatedSize (const juce::uint8* data, size_t size, const CentralRecord& e,
+                              juce::HeapBlock<unsigned char>& buffer)
     {
-        const auto local = (size_t) e.localHeader;
+        const auto start = findEntryDataStart (data, size, e);
 
-        if (local + 30 > size || read32 (data + local) != 0x04034b50)
-            return -1;
-
-        const auto start = local + 30 + read16 (data + local + 26) + read16 (data + local + 28);
-
-        if (start > size || (size_t) e.compressedSize > size - start)
+        if (start < 0)
             return -1;
 
         if (e.method == 0)
@@ -163,9 +111,9 @@ namespace
         while (status == Z_OK)
         {
             z.next_out = buffer;
-            z.avail_out = (uInt) bufferSize;
+            z.avail_out = (uInt) sizingBufferSize;
             status = inflate (&z, Z_NO_FLUSH);
-            total += bufferSize - (juce::int64) z.avail_out;
+            total += sizingBufferSize - (juce::int64) z.avail_out;
         }
 
         inflateEnd (&z);
@@ -180,55 +128,94 @@ void PayloadArchive::assemble (const PayloadPieces& pieces)
     for (int i = 0; i < pieces.count; ++i)
         total += pieces.pieces[i].size;
 
-    // The whole archive in one allocation, made before the first write: most of start-up is the
-    // memory system handing out the 168 MB page by page, so on Linux the block asks for large
-    // pages too. The writes below then only copy.
+    if (liesInOrder (pieces))
+    {
+        // The program image stores the pieces back to back: read them there, never writing to
+        // them, and hold no second copy of the payload.
+        open (pieces.pieces[0].data, total);
+        inPlace = true;
+        return;
+    }
+
+    // Pieces elsewhere are copied in their order into one allocation, made before the first
+    // write: on Linux the block asks for large pages too, so that the memory system hands
+    // it out quickly. The writes below then only copy.
     payloadStream.preallocate (total);
     adviseLargePages (payloadStream.getData(), total);
 
     for (int i = 0; i < pieces.count; ++i)
         payloadStream.write (pieces.pieces[i].data, pieces.pieces[i].size);
 
-    // No second copy of the payload: the ZIP reads the stream's own memory.
-    auto* input = new juce::MemoryInputStream (payloadStream.getData(), payloadStream.getDataSize(), false);
-    archive = std::make_unique<juce::ZipFile> (input, true);
-
-    // JUCE keeps entry names as it finds them, and its UTF-8 walk runs past the end of a name
-    // whose last character is cut short. Such a directory is damaged: open it as empty, and
-    // the start-up checks report the missing product data as for any broken archive.
-    if (! hasValidEntryNames())
-        archive = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (nullptr, 0, false), true);
-
-    readRecords();
+    open (payloadStream.getData(), payloadStream.getDataSize());
+    inPlace = false;
 }
 
-bool PayloadArchive::hasValidEntryNames() const
+void PayloadArchive::open (const void* bytes, size_t numBytes)
 {
+    data = bytes;
+    size = numBytes;
+
+    // The ZIP reads that memory itself, without a copy of its own.
+    archive = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (data, size, false), true);
+    records = readCentralDirectory (static_cast<const juce::uint8*> (data), size);
+
+    // A name that cannot be decoded safely makes the directory damaged: open it as empty, and
+    // the start-up checks report the missing product data as for any broken archive.
+    if (! takeEntryNames())
+    {
+        archive = std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (nullptr, 0, false), true);
+        records.clear();
+        entries.clear();
+    }
+}
+
+bool PayloadArchive::takeEntryNames()
+{
+    entries.clear();
+    undecodableNames.clear();
+
     for (int i = 0; i < archive->getNumEntries(); ++i)
     {
-        const auto& name = archive->getEntry (i)->filename;
-        const auto* bytes = name.toRawUTF8();
+        auto entry = *archive->getEntry (i);
 
-        if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
-            return false;
+        if ((size_t) i < records.size() && records[(size_t) i].uncompressedSize == entry.uncompressedSize)
+        {
+            const auto& record = records[(size_t) i];
+
+            if (record.nameDecodes)
+                entry.filename = record.name;
+            else
+                undecodableNames.add (record.rawName);
+        }
+        else
+        {
+            // No record of its own (a damaged end of the archive led the two searches for the
+            // directory apart): juce read the name as UTF-8, and its walk runs past the end of
+            // a name whose last character is cut short.
+            const auto* bytes = entry.filename.toRawUTF8();
+
+            if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
+                undecodableNames.add (entry.filename);
+        }
+
+        entries.push_back (std::move (entry));
     }
 
-    return true;
-}
-
-void PayloadArchive::readRecords()
-{
-    records = readStoredEntries (static_cast<const juce::uint8*> (payloadStream.getData()), payloadStream.getDataSize());
+    return undecodableNames.isEmpty();
 }
 
 int PayloadArchive::indexOfEntry (const juce::String& name) const
 {
-    return archive != nullptr ? archive->getIndexOfFileName (name, true) : -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].filename.equalsIgnoreCase (name))
+            return (int) i;
+
+    return -1;
 }
 
-PayloadArchive::ReadResult PayloadArchive::readVerifiedEntry (int index, juce::MemoryBlock& data) const
+PayloadArchive::ReadResult PayloadArchive::readVerifiedEntry (int index, juce::MemoryBlock& block) const
 {
-    data.reset();
+    block.reset();
 
     if (archive == nullptr || index < 0 || index >= archive->getNumEntries())
         return ReadResult::cannotOpen;
@@ -249,19 +236,19 @@ PayloadArchive::ReadResult PayloadArchive::readVerifiedEntry (int index, juce::M
         return ReadResult::damaged;
 
     // Read as far as one byte beyond the recorded size, to notice an entry that is longer.
-    const auto bytesRead = readAtMost (*stream, expected.uncompressedSize + 1, data);
+    const auto bytesRead = readAtMost (*stream, expected.uncompressedSize + 1, block);
 
     if (bytesRead != expected.uncompressedSize)
     {
-        data.reset();
+        block.reset();
         return ReadResult::damaged;
     }
 
-    const auto crc = (juce::uint32) crc32 (0L, static_cast<const Bytef*> (data.getData()), (uInt) data.getSize());
+    const auto crc = (juce::uint32) crc32 (0L, static_cast<const Bytef*> (block.getData()), (uInt) block.getSize());
 
     if (crc != expected.crc)
     {
-        data.reset();
+        block.reset();
         return ReadResult::damaged;
     }
 
@@ -285,21 +272,20 @@ juce::String PayloadArchive::getEntryListing() const
 
 int PayloadArchive::getNumEntries() const
 {
-    return archive != nullptr ? archive->getNumEntries() : 0;
+    return (int) entries.size();
 }
 
 const juce::ZipFile::ZipEntry* PayloadArchive::getEntry (int index) const
 {
-    return archive != nullptr ? archive->getEntry (index) : nullptr;
+    return index >= 0 && (size_t) index < entries.size() ? &entries[(size_t) index] : nullptr;
 }
 
 juce::InputStream* PayloadArchive::createStreamForEntry (const juce::String& name) const
 {
-    if (archive == nullptr)
-        return nullptr;
+    const auto index = indexOfEntry (name);
 
-    if (auto* entry = archive->getEntry (name, true))
-        if (auto* stream = archive->createStreamForEntry (*entry))
+    if (index >= 0)
+        if (auto* stream = archive->createStreamForEntry (index))
             return new UnclaimedLengthStream (stream);
 
     return nullptr;
@@ -333,56 +319,110 @@ juce::String PayloadArchive::readEntryAsText (const juce::String& name) const
     return stream->readEntireStreamAsString();
 }
 
-juce::int64 PayloadArchive::getEntryBytesUnder (const juce::String& prefix) const
+//==============================================================================
+bool PayloadArchive::hasPlausibleRecord (int index) const
 {
-    constexpr int sizingBufferSize = 256 * 1024;
-    juce::HeapBlock<unsigned char> buffer;
+    if ((size_t) index >= records.size())
+        return false;
+
+    const auto& r = records[(size_t) index];
+
+    // The record must be the one juce read the entry from, its data must lie inside the
+    // archive, and it must not claim more than that data can hold.
+    if (r.uncompressedSize != entries[(size_t) index].uncompressedSize || r.isEncrypted()
+         || findEntryDataStart (static_cast<const juce::uint8*> (data), size, r) < 0)
+        return false;
+
+    if (r.method == 0)
+        return r.uncompressedSize == r.compressedSize;
+
+    return r.method == 8 && r.uncompressedSize <= r.compressedSize * deflateMaxRatio;
+}
+
+juce::int64 PayloadArchive::countEntryBytes (int index, juce::HeapBlock<unsigned char>& buffer) const
+{
+    if (buffer == nullptr)
+        buffer.malloc (sizingBufferSize);
+
+    // Every byte is decompressed and counted, none is kept: inflate writes into one reused buffer.
+    if ((size_t) index < records.size() && records[(size_t) index].uncompressedSize == entries[(size_t) index].uncompressedSize)
+    {
+        const auto n = inflatedSize (static_cast<const juce::uint8*> (data), size, records[(size_t) index], buffer);
+
+        if (n >= 0)
+            return n;
+    }
+
+    std::unique_ptr<juce::InputStream> stream (archive->createStreamForEntry (index));
+
+    if (stream == nullptr)
+        return 0;
+
+    // Without the claimed length, as createStreamForEntry hands it out.
+    UnclaimedLengthStream unclaimed (stream.release());
     juce::int64 total = 0;
 
-    for (int i = 0; i < getNumEntries(); ++i)
+    for (;;)
     {
-        auto* entry = getEntry (i);
+        const auto n = unclaimed.read (buffer, sizingBufferSize);
 
-        if (! entry->filename.startsWith (prefix) || entry->isSymbolicLink)
-            continue;
+        if (n <= 0)
+            break;
 
-        // The entry is found by its own name, as createStreamForEntry finds it. Every byte is
-        // decompressed and counted, none is kept: inflate writes into one reused buffer.
-        const int index = indexOfEntry (entry->filename);
-
-        if (index < 0)
-            continue;
-
-        if (buffer == nullptr)
-            buffer.malloc (sizingBufferSize);
-
-        if ((size_t) index < records.size() && records[(size_t) index].uncompressedSize == getEntry (index)->uncompressedSize)
-        {
-            const auto n = countEntryBytes (static_cast<const juce::uint8*> (payloadStream.getData()), payloadStream.getDataSize(),
-                                            records[(size_t) index], buffer, sizingBufferSize);
-
-            if (n >= 0)
-            {
-                total += n;
-                continue;
-            }
-        }
-
-        std::unique_ptr<juce::InputStream> stream (createStreamForEntry (entry->filename));
-
-        if (stream == nullptr)
-            continue;
-
-        for (;;)
-        {
-            const auto n = stream->read (buffer, sizingBufferSize);
-
-            if (n <= 0)
-                break;
-
-            total += n;
-        }
+        total += n;
     }
 
     return total;
+}
+
+juce::int64 PayloadArchive::sizeOfEntry (int index, juce::HeapBlock<unsigned char>& buffer, bool counting) const
+{
+    if (! counting && hasPlausibleRecord (index))
+        return records[(size_t) index].uncompressedSize;
+
+    return countEntryBytes (index, buffer);
+}
+
+juce::int64 PayloadArchive::sumUnder (const juce::String& prefix, bool counting) const
+{
+    juce::HeapBlock<unsigned char> buffer;
+    juce::int64 total = 0;
+
+    for (auto& entry : entries)
+    {
+        if (! entry.filename.startsWith (prefix) || entry.isSymbolicLink)
+            continue;
+
+        // The entry is found by its own name, as createStreamForEntry finds it.
+        const int index = indexOfEntry (entry.filename);
+
+        if (index >= 0)
+            total += sizeOfEntry (index, buffer, counting);
+    }
+
+    return total;
+}
+
+juce::int64 PayloadArchive::getEntryBytesUnder (const juce::String& prefix) const
+{
+    return sumUnder (prefix, false);
+}
+
+juce::int64 PayloadArchive::countEntryBytesUnder (const juce::String& prefix) const
+{
+    return sumUnder (prefix, true);
+}
+
+juce::int64 PayloadArchive::getEntryBytes (const juce::String& name) const
+{
+    juce::HeapBlock<unsigned char> buffer;
+    const auto index = indexOfEntry (name);
+    return index >= 0 ? sizeOfEntry (index, buffer, false) : 0;
+}
+
+juce::int64 PayloadArchive::countEntryBytes (const juce::String& name) const
+{
+    juce::HeapBlock<unsigned char> buffer;
+    const auto index = indexOfEntry (name);
+    return index >= 0 ? countEntryBytes (index, buffer) : 0;
 }

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "payload/PayloadPieces.h"
+#include "payload/CentralDirectory.h"
 
-/** The payload ZIP, assembled in memory from its stored pieces and kept open for the whole run.
+/** The payload ZIP, opened over its stored pieces and kept open for the whole run.
 
-    Every read of product data goes through the queries here. Member order matters: the
-    archive reads the memory of payloadStream, so it is declared (and destroyed) after it.
+    Every read of product data goes through the queries here. Pieces that lie back to back in
+    order (as the program image stores them) are read where they are; others are copied into
+    one block first. Member order matters: the archive reads that block, so it is declared (and
+    destroyed) after it.
 */
 class PayloadArchive
 {
 public:
     PayloadArchive() = default;
 
-    /** Concatenates the pieces in order and opens the result as a ZIP. */
+    /** Opens the concatenation of the pieces, in order, as a ZIP. */
     void assemble (const PayloadPieces& pieces);
 
     /** Appends every entry name, in archive order, each followed by "\n". */
@@ -28,8 +31,18 @@ public:
     /** The whole content of an entry as text (nothing trimmed); empty if there is none. */
     juce::String readEntryAsText (const juce::String& name) const;
 
-    /** Sum of the decompressed sizes of the entries under prefix, links excluded. */
+    /** Sum of the decompressed sizes of the entries under prefix, links excluded: the sizes the
+        central directory records, where they are plausible (see getEntryBytes). */
     juce::int64 getEntryBytesUnder (const juce::String& prefix) const;
+
+    /** The decompressed size of the entry createStreamForEntry reads (0 if there is none): the
+        size its record states when the record is plausible, otherwise what reading it to its
+        end yields. Writing an entry checks it against that record anyway. */
+    juce::int64 getEntryBytes (const juce::String& name) const;
+
+    /** The same figures found by decompressing every entry to its end. */
+    juce::int64 countEntryBytesUnder (const juce::String& prefix) const;
+    juce::int64 countEntryBytes (const juce::String& name) const;
 
     int getNumEntries() const;
     const juce::ZipFile::ZipEntry* getEntry (int index) const;
@@ -50,26 +63,33 @@ public:
         directory records for it: a damaged payload must never be written as if it were whole. */
     ReadResult readVerifiedEntry (int index, juce::MemoryBlock& data) const;
 
-    /** An entry's central-directory record: how and where its data is stored, and what it
-        must decompress to. */
-    struct Record
-    {
-        int method;
-        juce::uint32 crc;
-        juce::int64 compressedSize, uncompressedSize, localHeader;
-    };
+    using Record = CentralRecord;
 
-    const void* getData() const noexcept        { return payloadStream.getData(); }
-    size_t getDataSize() const noexcept         { return payloadStream.getDataSize(); }
+    /** The stored names that made the archive unreadable (printable), when assembly refused it. */
+    const juce::StringArray& getUndecodableNames() const noexcept   { return undecodableNames; }
+
+    const void* getData() const noexcept        { return data; }
+    size_t getDataSize() const noexcept         { return size; }
+
+    /** True when the archive is read where its pieces lie, without a copy. */
+    bool readsPiecesInPlace() const noexcept    { return inPlace; }
 
 private:
-    void readRecords();
-    bool hasValidEntryNames() const;
+    void open (const void* bytes, size_t numBytes);
+    bool takeEntryNames();
+    bool hasPlausibleRecord (int index) const;
+    juce::int64 countEntryBytes (int index, juce::HeapBlock<unsigned char>& buffer) const;
+    juce::int64 sizeOfEntry (int index, juce::HeapBlock<unsigned char>& buffer, bool counting) const;
+    juce::int64 sumUnder (const juce::String& prefix, bool counting) const;
 
-
-    juce::MemoryOutputStream payloadStream { 0 };
+    juce::MemoryOutputStream payloadStream { 0 };     // the copy, for pieces that do not lie in order
+    const void* data = nullptr;
+    size_t size = 0;
+    bool inPlace = false;
     std::unique_ptr<juce::ZipFile> archive;
-    std::vector<Record> records;     // per entry, in the order of the archive's entries
+    std::vector<Record> records;                      // per entry, in the order of the archive's entries
+    std::vector<juce::ZipFile::ZipEntry> entries;     // juce's entries, with their names decoded
+    juce::StringArray undecodableNames;
 
     JUCE_DECLARE_NON_COPYABLE (PayloadArchive)
 };

@@ -203,16 +203,8 @@ juce::int64 PluginLocationInstaller::getRequiredBytes()
 
     const auto& archive = owner->getArchive();
 
-    if (isFolderItem())
-        return archive.getEntryBytesUnder (getArchivePath());
-
-    std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (getArchivePath()));
-
-    if (stream == nullptr)
-        return 0;
-
-    juce::MemoryBlock data;
-    return (juce::int64) stream->readIntoMemoryBlock (data);
+    return isFolderItem() ? archive.getEntryBytesUnder (getArchivePath())
+                          : archive.getEntryBytes (getArchivePath());
 }
 
 //==============================================================================

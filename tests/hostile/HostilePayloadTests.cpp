@@ -18,41 +18,11 @@ using engine_test::fileData;
 
 juce::MemoryBlock bytesOf (const ZipBuilder& zip)  { return zip.toMemory(); }
 
-constexpr juce::uint32 localHeaderSignature = 0x04034b50, centralRecordSignature = 0x02014b50;
 
-/** Renames every entry called from, in its local header and its central directory record.
-    The new name may be shorter: the bytes left over become part of the extra field, so every
-    offset in the archive stays valid. */
+/** Renames every entry called from, in its local header and its central directory record. */
 juce::MemoryBlock renamed (juce::MemoryBlock zip, const juce::String& from, const juce::String& to)
 {
-    auto* bytes = static_cast<juce::uint8*> (zip.getData());
-    const auto fromLength = (size_t) from.getNumBytesAsUTF8(), toLength = (size_t) to.getNumBytesAsUTF8();
-    jassert (toLength <= fromLength);
-    int renamedCount = 0;
-
-    for (size_t pos = 0; pos + 46 + fromLength <= zip.getSize(); ++pos)
-    {
-        const auto signature = juce::ByteOrder::littleEndianInt (bytes + pos);
-        const size_t nameField = signature == localHeaderSignature ? 26 : signature == centralRecordSignature ? 28 : 0;
-        const size_t headerSize = signature == localHeaderSignature ? 30 : 46;
-
-        if (nameField == 0 || juce::ByteOrder::littleEndianShort (bytes + pos + nameField) != fromLength
-             || std::memcmp (bytes + pos + headerSize, from.toRawUTF8(), fromLength) != 0)
-            continue;
-
-        std::memcpy (bytes + pos + headerSize, to.toRawUTF8(), toLength);
-        const auto extra = juce::ByteOrder::littleEndianShort (bytes + pos + nameField + 2);
-        bytes[pos + nameField]     = (juce::uint8) (toLength & 0xff);
-        bytes[pos + nameField + 1] = (juce::uint8) (toLength >> 8);
-        const auto newExtra = (size_t) extra + fromLength - toLength;
-        bytes[pos + nameField + 2] = (juce::uint8) (newExtra & 0xff);
-        bytes[pos + nameField + 3] = (juce::uint8) (newExtra >> 8);
-        ++renamedCount;
-    }
-
-    jassert (renamedCount >= 2);     // at least one local header and one central record
-    juce::ignoreUnused (renamedCount);
-    return zip;
+    return withStoredName (std::move (zip), from, juce::MemoryBlock (to.toRawUTF8(), to.getNumBytesAsUTF8()));
 }
 
 /** Inverts one byte of the named entry's data. */
@@ -61,30 +31,6 @@ juce::MemoryBlock flipped (juce::MemoryBlock zip, const juce::String& name, int 
     const auto start = findEntryData (zip, name);
     jassert (start >= 0);
     static_cast<char*> (zip.getData())[start + offsetInData] ^= (char) 0xff;
-    return zip;
-}
-
-/** Sets a 32-bit field of the named entry's central directory record (20: compressed size,
-    24: uncompressed size). */
-juce::MemoryBlock withRecordField (juce::MemoryBlock zip, const juce::String& name, size_t field, juce::uint32 value)
-{
-    auto* bytes = static_cast<juce::uint8*> (zip.getData());
-    const auto nameLength = (size_t) name.getNumBytesAsUTF8();
-
-    for (size_t pos = 0; pos + 46 + nameLength <= zip.getSize(); ++pos)
-    {
-        if (juce::ByteOrder::littleEndianInt (bytes + pos) == centralRecordSignature
-             && juce::ByteOrder::littleEndianShort (bytes + pos + 28) == nameLength
-             && std::memcmp (bytes + pos + 46, name.toRawUTF8(), nameLength) == 0)
-        {
-            for (size_t i = 0; i < 4; ++i)
-                bytes[pos + field + i] = (juce::uint8) (value >> (8 * i));
-
-            return zip;
-        }
-    }
-
-    jassertfalse;
     return zip;
 }
 

@@ -145,15 +145,69 @@ TEST (PayloadPieces, SplitIntoFixedPiecesWithTheRemainderLast)
 
 TEST (PayloadPieces, SmallPiecesReassembleByteExactly)
 {
-    TestPayload payload (makeProductZip(), 97);
+    const auto zip = makeProductZip().toMemory();
+    ScatteredPayload payload (zip, 97);
     ASSERT_GT (payload.pieceList.size(), 10u);
 
     PayloadArchive archive;
-    assembled (archive, payload);
+    archive.assemble (payload.pieces());
 
-    ASSERT_EQ (archive.getDataSize(), payload.bytes.getSize());
-    EXPECT_EQ (std::memcmp (archive.getData(), payload.bytes.getData(), payload.bytes.getSize()), 0);
+    EXPECT_FALSE (archive.readsPiecesInPlace());
+    ASSERT_EQ (archive.getDataSize(), zip.getSize());
+    EXPECT_EQ (std::memcmp (archive.getData(), zip.getData(), zip.getSize()), 0);
     EXPECT_EQ (archive.getNumEntries(), makeProductZip().getNumEntries());
+}
+
+TEST (PayloadPieces, PiecesBackToBackAreReadWhereTheyLieAndAnswerAsACopyDoes)
+{
+    const auto zip = makeProductZip().toMemory();
+    TestPayload backToBack (zip, 97);
+    ScatteredPayload scattered (zip, 97);
+
+    PayloadArchive inPlace, copied;
+    inPlace.assemble (backToBack.pieces());
+    copied.assemble (scattered.pieces());
+
+    EXPECT_TRUE (inPlace.readsPiecesInPlace());
+    EXPECT_EQ (inPlace.getData(), backToBack.bytes.getData());
+    EXPECT_EQ (inPlace.getDataSize(), zip.getSize());
+
+    EXPECT_EQ (inPlace.getEntryListing(), copied.getEntryListing());
+    EXPECT_EQ (inPlace.getEntryBytesUnder ("ContentLibrary/"), copied.getEntryBytesUnder ("ContentLibrary/"));
+
+    for (int i = 0; i < copied.getNumEntries(); ++i)
+    {
+        juce::MemoryBlock a, b;
+        EXPECT_EQ (inPlace.readVerifiedEntry (i, a), copied.readVerifiedEntry (i, b));
+        EXPECT_TRUE (a == b) << copied.getEntry (i)->filename;
+    }
+}
+
+TEST (PayloadPieces, PiecesInReadOnlyMemoryAreNeverWrittenTo)
+{
+    // The program image's pieces are read-only: a write to them would end the process here.
+    juce::TemporaryFile file (".zip");
+    const auto zip = makeProductZip().toMemory();
+    ASSERT_TRUE (file.getFile().replaceWithData (zip.getData(), zip.getSize()));
+    juce::MemoryMappedFile mapped (file.getFile(), juce::MemoryMappedFile::readOnly);
+    ASSERT_NE (mapped.getData(), nullptr);
+
+    const PayloadPiece whole { mapped.getData(), mapped.getSize() };
+    PayloadArchive archive;
+    archive.assemble ({ &whole, 1 });
+    ASSERT_TRUE (archive.readsPiecesInPlace());
+
+    juce::String log;
+    archive.appendListing (log);
+    EXPECT_EQ (archive.readEntryAsText ("metaData/version.txt"), "1.0.3");
+    EXPECT_GT (archive.getEntryBytesUnder (""), 0);
+    EXPECT_EQ (archive.getEntryBytesUnder (""), archive.countEntryBytesUnder (""));
+
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+    {
+        juce::MemoryBlock data;
+        EXPECT_EQ (archive.readVerifiedEntry (i, data), PayloadArchive::ReadResult::ok) << archive.getEntry (i)->filename;
+    }
 }
 
 TEST (PayloadPieces, DroppedOrSwappedPieceBreaksTheArchive)

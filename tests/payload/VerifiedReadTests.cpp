@@ -94,7 +94,7 @@ TEST (VerifiedRead, ShortenedRecordIsCaught)
     EXPECT_EQ (archive.readVerifiedEntry (archive.indexOfEntry ("stored.bin"), read), PayloadArchive::ReadResult::damaged);
 }
 
-TEST (VerifiedRead, NameCutShortInTheMiddleOfACharacterMakesTheArchiveEmpty)
+TEST (VerifiedRead, Utf8NameCutShortInTheMiddleOfACharacterMakesTheArchiveEmpty)
 {
     auto bytes = sample().toMemory();
     auto* data = static_cast<juce::uint8*> (bytes.getData());
@@ -106,6 +106,7 @@ TEST (VerifiedRead, NameCutShortInTheMiddleOfACharacterMakesTheArchiveEmpty)
              && std::memcmp (data + pos + 46, "stored.bin", 10) == 0)
         {
             data[pos + 46 + 9] = 0xf0;          // the lead byte of a four-byte character, and nothing after it
+            data[pos + 9] |= 0x08;              // flag bit 11: the name is UTF-8
             patched = true;
         }
     }

@@ -25,6 +25,95 @@ struct TestPayload
     std::vector<PayloadPiece> pieceList;
 };
 
+/** The same payload with every piece in a block of its own, as pieces that do not lie back to
+    back in memory. */
+struct ScatteredPayload
+{
+    explicit ScatteredPayload (const juce::MemoryBlock& zipBytes, size_t pieceSize = payloadPieceSize)
+    {
+        for (auto range : splitIntoPieces ((juce::int64) zipBytes.getSize(), (juce::int64) pieceSize))
+            blocks.emplace_back (static_cast<const char*> (zipBytes.getData()) + range.getStart(), (size_t) range.getLength());
+
+        for (auto& b : blocks)
+            pieceList.push_back ({ b.getData(), b.getSize() });
+    }
+
+    PayloadPieces pieces() const { return { pieceList.data(), (int) pieceList.size() }; }
+
+    std::vector<juce::MemoryBlock> blocks;
+    std::vector<PayloadPiece> pieceList;
+};
+
+/** Sets a field of the named entry's central directory record (8: flags, 10: method, 20:
+    compressed size, 24: uncompressed size, 42: local header offset); numBytes 2 or 4. */
+inline juce::MemoryBlock withRecordField (juce::MemoryBlock zip, const juce::String& name, size_t field, juce::uint32 value,
+                                          size_t numBytes = 4)
+{
+    auto* bytes = static_cast<juce::uint8*> (zip.getData());
+    const auto nameLength = (size_t) name.getNumBytesAsUTF8();
+
+    for (size_t pos = 0; pos + 46 + nameLength <= zip.getSize(); ++pos)
+    {
+        if (juce::ByteOrder::littleEndianInt (bytes + pos) == 0x02014b50
+             && juce::ByteOrder::littleEndianShort (bytes + pos + 28) == nameLength
+             && std::memcmp (bytes + pos + 46, name.toRawUTF8(), nameLength) == 0)
+        {
+            for (size_t i = 0; i < numBytes; ++i)
+                bytes[pos + field + i] = (juce::uint8) (value >> (8 * i));
+
+            return zip;
+        }
+    }
+
+    jassertfalse;
+    return zip;
+}
+
+/** What withStoredName does with an entry's UTF-8 flag (general-purpose bit 11). */
+enum class NameFlag { keep, utf8, none };
+
+/** Gives every entry called from the stored name bytes `to` (no longer than from) in its local
+    header and its central record; the bytes left over join the extra field, so every offset in
+    the archive stays valid. */
+inline juce::MemoryBlock withStoredName (juce::MemoryBlock zip, const juce::String& from, const juce::MemoryBlock& to,
+                                         NameFlag flag = NameFlag::keep)
+{
+    auto* bytes = static_cast<juce::uint8*> (zip.getData());
+    const auto fromLength = (size_t) from.getNumBytesAsUTF8();
+    jassert (to.getSize() <= fromLength);
+    int changed = 0;
+
+    for (size_t pos = 0; pos + 46 + fromLength <= zip.getSize(); ++pos)
+    {
+        const auto signature = juce::ByteOrder::littleEndianInt (bytes + pos);
+        const bool local = signature == 0x04034b50, central = signature == 0x02014b50;
+        const size_t nameField = local ? 26 : 28, headerSize = local ? 30 : 46, flagField = local ? 6 : 8;
+
+        if ((! local && ! central) || juce::ByteOrder::littleEndianShort (bytes + pos + nameField) != fromLength
+             || std::memcmp (bytes + pos + headerSize, from.toRawUTF8(), fromLength) != 0)
+            continue;
+
+        std::memcpy (bytes + pos + headerSize, to.getData(), to.getSize());
+        const auto extra = (size_t) juce::ByteOrder::littleEndianShort (bytes + pos + nameField + 2) + fromLength - to.getSize();
+        auto flags = juce::ByteOrder::littleEndianShort (bytes + pos + flagField);
+
+        if (flag != NameFlag::keep)
+            flags = (juce::uint16) ((flags & ~0x800) | (flag == NameFlag::utf8 ? 0x800 : 0));
+
+        for (auto [offset, value] : { std::pair<size_t, size_t> { nameField, to.getSize() }, { nameField + 2, extra }, { flagField, flags } })
+        {
+            bytes[pos + offset]     = (juce::uint8) (value & 0xff);
+            bytes[pos + offset + 1] = (juce::uint8) (value >> 8);
+        }
+
+        ++changed;
+    }
+
+    jassert (changed >= 2);     // at least one local header and one central record
+    juce::ignoreUnused (changed);
+    return zip;
+}
+
 /** The folder and file entries of a small but complete product named Oskel. */
 inline ZipBuilder makeProductZip (bool withMetaData = true)
 {

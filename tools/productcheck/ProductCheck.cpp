@@ -1,4 +1,5 @@
 #include "ProductCheck.h"
+#include "payload/PayloadArchive.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <zip.h>
@@ -193,7 +194,9 @@ namespace
                     zip_stat_t st;
                     zip_stat_init (&st);
 
-                    if (zip_stat_index (archive, (zip_uint64_t) i, ZIP_FL_ENC_RAW, &st) != 0)
+                    // Names as the format defines them (code page 437 without the UTF-8
+                    // flag), as the installer reads them.
+                    if (zip_stat_index (archive, (zip_uint64_t) i, ZIP_FL_ENC_STRICT, &st) != 0)
                         return {};
 
                     records.push_back ({ juce::String::fromUTF8 (st.name != nullptr ? st.name : ""), st.crc,
@@ -279,8 +282,15 @@ namespace
         Checker (const juce::MemoryBlock& data, Report& r)
             : zipData (data), zip (new juce::MemoryInputStream (data, false), true), report (r)
         {
-            for (int i = 0; i < zip.getNumEntries(); ++i)
-                names.add (zip.getEntry (i)->filename);
+            // The names as the installer decodes them; its entries are juce's, in juce's order.
+            const PayloadPiece whole { data.getData(), data.getSize() };
+            PayloadArchive archive;
+            archive.assemble ({ &whole, 1 });
+
+            for (int i = 0; i < archive.getNumEntries(); ++i)
+                names.add (archive.getEntry (i)->filename);
+
+            undecodableNames = archive.getUndecodableNames();
         }
 
         void run()
@@ -289,7 +299,13 @@ namespace
             report.numPieces = (int) ((report.archiveBytes + pieceSize - 1) / pieceSize);
             report.numEntries = names.size();
 
-            if (names.isEmpty())
+            for (auto& name : undecodableNames)
+                add (Problem::Severity::error, name, "the stored name cannot be decoded safely (marked as UTF-8 by flag bit 11 but not valid UTF-8, "
+                                                  "or holding a NUL byte)",
+                     "the installer cannot read the archive's names and finds no entries at all: "
+                     "five \"Something went wrong\" boxes, exit code 2004");
+
+            if (names.isEmpty() && undecodableNames.isEmpty())
                 add (Problem::Severity::error, {}, zipData.isEmpty() ? "the archive is empty" : "not a ZIP archive the installer can read",
                      "the installer finds no entries at all: five \"Something went wrong\" boxes, exit code 2004");
 
@@ -311,7 +327,7 @@ namespace
         const juce::MemoryBlock& zipData;
         juce::ZipFile zip;
         Report& report;
-        juce::StringArray names;
+        juce::StringArray names, undecodableNames;
 
         Problem& add (Problem::Severity severity, const juce::String& entry, const juce::String& what,
                       const juce::String& atUser, const juce::String& boxTitle = {}, const juce::String& boxText = {},
@@ -341,7 +357,7 @@ namespace
             byte-order mark honoured; nothing trimmed. */
         juce::String readText (const juce::String& name, bool& found)
         {
-            const auto index = zip.getIndexOfFileName (name, true);
+            const auto index = names.indexOf (name, true);
             found = index >= 0;
 
             if (! found)
@@ -379,7 +395,7 @@ namespace
             checkProductName();
 
             const auto logoName = juce::String ("metaData/logo.svg");
-            const auto logoIndex = zip.getIndexOfFileName (logoName, true);
+            const auto logoIndex = names.indexOf (logoName, true);
 
             if (logoIndex < 0)
             {
