@@ -1,16 +1,19 @@
 // pluginsetup-bench-product: writes a product folder of the shipped product's size and shape,
 // the same bytes on every run, for the benchmarks.
 //
-//   pluginsetup-bench-product FOLDER
+//   pluginsetup-bench-product FOLDER [IMPULSE_RESPONSES]
 //
 // Packed with pluginsetup-pack it gives an archive of 96 entries and about 168 MB: a content
 // library of impulse responses (decaying noise in 24-bit stereo, which deflate shrinks as
 // little as it shrinks real recordings), five plug-in targets with binaries of plug-in size
 // (VST2 and VST3 in 32 and 64 bits, an AAX bundle with both), the metadata and the two notes
-// at the archive's root. The packer adds every folder as an entry of its own.
+// at the archive's root. The packer adds every folder as an entry of its own. The library holds
+// 60 impulse responses unless told otherwise; each adds about 2.35 MB to the archive (415 make
+// a product of about 1 GB).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,9 +159,11 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const int impulseResponses = argc == 3 ? std::atoi (argv[2]) : 60;
+
+    if ((argc != 2 && argc != 3) || impulseResponses < 60)
     {
-        std::fprintf (stderr, "Usage: %s FOLDER\n", argv[0]);
+        std::fprintf (stderr, "Usage: %s FOLDER [IMPULSE_RESPONSES (at least 60)]\n", argv[0]);
         return 2;
     }
 
@@ -199,15 +204,16 @@ int main (int argc, char** argv)
     ok &= write (aax / "desktop.ini", std::string ("[.ShellClassInfo]\r\nIconResource=PlugIn.ico,0\r\n"));
     ok &= write (aax / "PlugIn.ico", makeBinary (17, 110000));
 
-    // ContentLibrary/: 60 impulse responses, five relocation notes and a text file.
+    // ContentLibrary/: 60 impulse responses (or more), five relocation notes and a text file.
     const auto library = root / "ContentLibrary";
     const char* const spaces[] = { "Hall", "Chamber", "Room", "Plate", "Church", "Studio", "Cathedral", "Spring", "Stage", "Tunnel" };
     const char* const sizes[] = { "Small", "Medium", "Large", "Bright", "Dark", "Wide" };
     std::vector<std::string> names;
 
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < impulseResponses; ++i)
     {
-        const auto name = std::string (sizes[i % 6]) + spaces[i / 6] + ".oskel";
+        const auto name = std::string (sizes[i % 6]) + spaces[(i / 6) % 10] + (i < 60 ? "" : " " + std::to_string (i / 60 + 1))
+                        + ".oskel";
         names.push_back (name);
 
         Random lengths ((uint64_t) (1000 + i));
@@ -219,7 +225,7 @@ int main (int argc, char** argv)
     for (int i = 0; i < 5; ++i)
         ok &= write (library / ("Old" + names[(size_t) (i * 7)] + "_relocated"), names[(size_t) (i * 7 + 1)]);
 
-    ok &= write (library / "ReadMe.txt", std::string ("Oskel content library: 60 impulse responses.\r\n"));
+    ok &= write (library / "ReadMe.txt", "Oskel content library: " + std::to_string (impulseResponses) + " impulse responses.\r\n");
 
     if (! ok)
     {

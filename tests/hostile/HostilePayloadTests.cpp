@@ -56,6 +56,10 @@ juce::MemoryBlock incompressible (size_t size)
     return data;
 }
 
+juce::MemoryBlock rawName (const char* bytes)  { return juce::MemoryBlock (bytes, std::strlen (bytes)); }
+
+juce::String utf8 (const char* bytes)         { return juce::String (juce::CharPointer_UTF8 (bytes)); }
+
 /** The product with extra entries appended after its own. */
 ZipBuilder productWith (std::function<void (ZipBuilder&)> addEntries)
 {
@@ -580,11 +584,65 @@ const std::vector<HostileCase> hostileCases
             "metaData/productName.txt", "metaData/productName.tx_"); },
       folderRows, { 1 }, 1, { wentWrong }, 2000, "missing productName", {} },
 
+    // A name without the UTF-8 flag is code page 437: 0x82 is "é".
+    { "CodePage437NameInTheLibrary",
+      [] (auto&) { return withStoredName (bytesOf (productWith ([] (ZipBuilder& z) { z.addFile (library + "CafX.oskel", juce::String ("cafe")); })),
+                                          library + "CafX.oskel", rawName ("ContentLibrary/Caf\x82.oskel"), NameFlag::none); },
+      folderRows, { 1 }, 1, { confirm, finished }, 0, {}, { libraryFolder + utf8 ("Caf\xc3\xa9.oskel=cafe") } },
+
+    // Marked as UTF-8 but Latin-1: nothing safe to read it as.
+    { "Utf8FlaggedNameThatIsNotUtf8",
+      [] (auto&) { return withStoredName (bytesOf (productWith ([] (ZipBuilder& z) { z.addFile (library + "CafX.oskel", juce::String ("cafe")); })),
+                                          library + "CafX.oskel", rawName ("ContentLibrary/Caf\xe9.oskel"), NameFlag::utf8); },
+      folderRows, { 1 }, 1, { wentWrong, wentWrong, wentWrong, wentWrong, wentWrong }, 2004, "missing productName", {} },
+
     { "LogoThatIsAFolder",
       [] (auto&) { return renamed (bytesOf (productWith ([] (ZipBuilder& z) { z.addFolder ("metaData/logo.svg"); })),
                                    "metaData/logo.svg", "metaData/logo.sv_"); },
       folderRows, { 1 }, 1, { wentWrong }, 2004, "missing logo", {} },
 };
+
+/** True if an entry the row installs fails its checked read: the installation refuses it. */
+bool rowHasDamagedEntry (const PayloadArchive& archive, PluginLocationInstaller& row)
+{
+    const auto path = row.getArchivePath();
+
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+    {
+        const auto& name = archive.getEntry (i)->filename;
+        juce::MemoryBlock data;
+
+        if ((row.isFolderItem() ? name.startsWith (path) : name.equalsIgnoreCase (path))
+             && archive.readVerifiedEntry (archive.indexOfEntry (name), data) == PayloadArchive::ReadResult::damaged)
+            return true;
+    }
+
+    return false;
+}
+
+// The summary's figures come from the sizes the central directory records, each checked for
+// plausibility: wherever the data is intact they are what reading every entry to its end gives.
+TEST_P (HostilePayloadTest, PlanSizesAreWhatACountingReadFinds)
+{
+    const auto zip = GetParam().archive (outside);
+    TestPayload payload (zip);
+    MainContentComponent created ("--test", &lookAndFeel, payload.pieces());
+    MainContentComponent::TestAccess wizard (created);
+    const auto& archive = created.getArchive();
+
+    for (auto* row : wizard.targets)
+    {
+        row->getInstallToggle().setToggleState (true, juce::dontSendNotification);
+        const auto path = row->getArchivePath();
+        const auto counted = row->isFolderItem() ? archive.countEntryBytesUnder (path) : archive.countEntryBytes (path);
+
+        if (row->getRequiredBytes() != counted)
+        {
+            EXPECT_TRUE (rowHasDamagedEntry (archive, *row))
+                << row->getSettingsKeyName() << ": " << row->getRequiredBytes() << " recorded, " << counted << " read";
+        }
+    }
+}
 
 std::string caseName (const ::testing::TestParamInfo<HostileCase>& info)  { return info.param.name; }
 

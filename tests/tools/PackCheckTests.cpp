@@ -5,6 +5,7 @@
 #include "productcheck/ProductCheck.h"
 #include "productzip/ZipBuilder.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestArchive.h"
 #include "support/TestPlatform.h"
 #include "support/WizardAccess.h"
 #include "tools/PackTestSupport.h"
@@ -409,6 +410,42 @@ TEST (PackCheck, ADamagedEntryIsFound)
     EXPECT_TRUE (hasLine (report.describeProblems(), "error: VST3 64bit/Oskel.vst3: is damaged",
                           "installing VST3 64bit fails with \"Could not create the file:\"")) << report.describeProblems();
     EXPECT_EQ (report.countErrors(), 1);
+}
+
+TEST (PackCheck, EntryNamesAreTheNamesTheInstallerReads)
+{
+    auto entries = demoLikeEntries();
+    entries.push_back ({ ZipEntry::Kind::file, "ContentLibrary/CafX.wav", "the room of the cafe" });
+    const auto plain = zipEntries (entries);
+    const auto name = [] (const char* bytes) { return juce::MemoryBlock (bytes, std::strlen (bytes)); };
+
+    // Without the UTF-8 flag a name is code page 437 (0x82 is "é"): an ordinary name, whose
+    // data is checked like any other's.
+    auto zip = withStoredName (plain, "ContentLibrary/CafX.wav", name ("ContentLibrary/Caf\x82.wav"), NameFlag::none);
+    auto report = ProductCheck::checkArchive (zip);
+    const auto decoded = juce::String (juce::CharPointer_UTF8 ("ContentLibrary/Caf\xc3\xa9.wav"));
+
+    EXPECT_EQ (report.countErrors(), 0) << report.describeProblems();
+    EXPECT_TRUE (hasLine (report.describeProblems(), "warning: " + decoded + ": is not one of the library's own files", ""))
+        << report.describeProblems();
+    expectInstallerAgrees (zip, report);
+
+    const std::string text ("the room of the cafe");
+    auto* bytes = static_cast<char*> (zip.getData());
+    const auto found = std::search (bytes, bytes + zip.getSize(), text.begin(), text.end());
+    ASSERT_NE (found, bytes + zip.getSize());
+    found[4] ^= 0x20;
+    EXPECT_TRUE (hasLine (ProductCheck::checkArchive (zip).describeProblems(), "error: " + decoded + ": is damaged", ""));
+
+    // Marked as UTF-8 but not UTF-8: the installer finds no entries at all, the checker names
+    // the entry that makes it so.
+    zip = withStoredName (plain, "ContentLibrary/CafX.wav", name ("ContentLibrary/Caf\xe9.wav"), NameFlag::utf8);
+    report = ProductCheck::checkArchive (zip);
+
+    EXPECT_TRUE (hasLine (report.describeProblems(), "error: ContentLibrary/Caf\\xe9.wav: the stored name cannot be decoded safely",
+                          "finds no entries at all")) << report.describeProblems();
+    EXPECT_EQ (report.installerExitCode(), 2004);
+    expectInstallerAgrees (zip, report);
 }
 
 TEST (PackCheck, AllowBrokenGoesOnAndPrintsTheErrorsAsWarnings)

@@ -319,8 +319,8 @@ namespace
 
             if (report.archiveBytes > largeArchiveBytes)
                 add (Problem::Severity::warning, {}, "the archive has " + withThousands (report.archiveBytes) + " bytes",
-                     "the 32-bit installer holds it twice in memory (its pieces and one assembled copy) "
-                     "and may run out of address space");
+                     "the 32-bit installer's program image, which holds it, may find no free stretch of "
+                     "address space that large (about 1.8 GB on 64-bit Windows): the installer would not start");
         }
 
     private:

@@ -14,10 +14,13 @@ namespace ProductCheck
 {
     constexpr juce::int64 pieceSize = 1000000;
 
-    /** Above this size the 32-bit installer, which holds the archive twice (the stored pieces
-        and one assembled copy) plus the largest entry it decompresses, risks running out of
-        address space. */
-    constexpr juce::int64 largeArchiveBytes = 600 * pieceSize;
+    /** Above this size the 32-bit installer risks not starting at all: it reads the archive
+        where the program image holds it, and the whole image must fit one free stretch of its
+        address space below Windows' own libraries (about 1.8 GB of the 4 GB that a
+        large-address-aware 32-bit program has on 64-bit Windows). The rest of what it needs
+        (about a tenth of the archive and 80 MB, measured by scripts/bench up to 1 GB) fits the
+        other half of the address space. */
+    constexpr juce::int64 largeArchiveBytes = 1500 * pieceSize;
 
     struct Problem
     {
