@@ -294,6 +294,17 @@ namespace
         bool finished = false;
     };
 
+    /** The boxes shown so far, titles and the start of each message. */
+    juce::String describeBoxes (const ScriptedDialogs& dialogs)
+    {
+        juce::StringArray boxes;
+
+        for (auto& box : dialogs.shown)
+            boxes.add (box.title + " (" + box.message.substring (0, 300).replace ("\n", " / ") + ")");
+
+        return boxes.joinIntoString (" | ");
+    }
+
     int runPasses (const juce::File& zip, int runs, bool onlyPlan)
     {
         juce::JUCEApplicationBase::createInstance = &noApplication;
@@ -387,7 +398,7 @@ namespace
 
             if (! install.finished)
             {
-                std::fprintf (stderr, "the install pass did not finish: %s\n", dialogs.titles().joinIntoString ("|").toRawUTF8());
+                std::fprintf (stderr, "the install pass did not finish: %s\n", describeBoxes (dialogs).toRawUTF8());
                 return 1;
             }
 
@@ -419,7 +430,7 @@ namespace
 
             if (! uninstall.finished)
             {
-                std::fprintf (stderr, "the uninstall pass did not finish: %s\n", dialogs.titles().joinIntoString ("|").toRawUTF8());
+                std::fprintf (stderr, "the uninstall pass did not finish: %s\n", describeBoxes (dialogs).toRawUTF8());
                 return 1;
             }
 

@@ -1,15 +1,16 @@
 // pluginsetup-bench-product: writes a product folder of the shipped product's size and shape,
 // the same bytes on every run, for the benchmarks.
 //
-//   pluginsetup-bench-product FOLDER [IMPULSE_RESPONSES]
+//   pluginsetup-bench-product FOLDER [IMPULSE_RESPONSES [LENGTH_SCALE]]
 //
 // Packed with pluginsetup-pack it gives an archive of 96 entries and about 168 MB: a content
 // library of impulse responses (decaying noise in 24-bit stereo, which deflate shrinks as
 // little as it shrinks real recordings), five plug-in targets with binaries of plug-in size
 // (VST2 and VST3 in 32 and 64 bits, an AAX bundle with both), the metadata and the two notes
 // at the archive's root. The packer adds every folder as an entry of its own. The library holds
-// 60 impulse responses unless told otherwise; each adds about 2.35 MB to the archive (415 make
-// a product of about 1 GB).
+// 60 impulse responses of 6.5 to 12.6 s unless told otherwise; at length scale 1 each adds about
+// 2.35 MB to the archive. 140 of three times that length make a product of about 1 GB whose
+// library still has no more files than an uninstallation removes (150).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -159,11 +160,12 @@ namespace
 
 int main (int argc, char** argv)
 {
-    const int impulseResponses = argc == 3 ? std::atoi (argv[2]) : 60;
+    const int impulseResponses = argc >= 3 ? std::atoi (argv[2]) : 60;
+    const double lengthScale = argc >= 4 ? std::atof (argv[3]) : 1.0;
 
-    if ((argc != 2 && argc != 3) || impulseResponses < 60)
+    if (argc < 2 || argc > 4 || impulseResponses < 60 || lengthScale <= 0)
     {
-        std::fprintf (stderr, "Usage: %s FOLDER [IMPULSE_RESPONSES (at least 60)]\n", argv[0]);
+        std::fprintf (stderr, "Usage: %s FOLDER [IMPULSE_RESPONSES (at least 60) [LENGTH_SCALE]]\n", argv[0]);
         return 2;
     }
 
@@ -217,7 +219,7 @@ int main (int argc, char** argv)
         names.push_back (name);
 
         Random lengths ((uint64_t) (1000 + i));
-        const double seconds = 6.55 + 6.05 * (lengths.nextSigned() + 1.0) / 2.0;      // 6.55 to 12.6 s
+        const double seconds = lengthScale * (6.55 + 6.05 * (lengths.nextSigned() + 1.0) / 2.0);      // 6.55 to 12.6 s
         const double decay = 0.3 + 1.2 * (lengths.nextSigned() + 1.0) / 2.0;        // RT60-like
         ok &= write (library / name, makeImpulseResponse ((uint64_t) (100 + i), seconds, decay));
     }
