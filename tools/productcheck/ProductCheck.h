@@ -18,7 +18,7 @@ namespace ProductCheck
         where the program image holds it, and the whole image must fit one free stretch of its
         address space below Windows' own libraries (about 1.8 GB of the 4 GB that a
         large-address-aware 32-bit program has on 64-bit Windows). The rest of what it needs
-        (about a tenth of the archive and 80 MB, measured by scripts/bench up to 1 GB) fits the
+        (about a tenth of the archive and 80 MB, measured by scripts/bench up to 0.9 GB) fits the
         other half of the address space. */
     constexpr juce::int64 largeArchiveBytes = 1500 * pieceSize;
 
