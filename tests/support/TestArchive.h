@@ -93,7 +93,8 @@ inline juce::MemoryBlock withStoredName (juce::MemoryBlock zip, const juce::Stri
              || std::memcmp (bytes + pos + headerSize, from.toRawUTF8(), fromLength) != 0)
             continue;
 
-        std::memcpy (bytes + pos + headerSize, to.getData(), to.getSize());
+        if (! to.isEmpty())
+            std::memcpy (bytes + pos + headerSize, to.getData(), to.getSize());
         const auto extra = (size_t) juce::ByteOrder::littleEndianShort (bytes + pos + nameField + 2) + fromLength - to.getSize();
         auto flags = juce::ByteOrder::littleEndianShort (bytes + pos + flagField);
 
