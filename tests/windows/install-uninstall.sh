@@ -10,8 +10,9 @@
 #   2. the remembered folders are proposed; "..." opens the folder dialog, the VST 32bit row is
 #      moved to C:\Studio\VST and installed there; the VST3 plug-in, read-only since the first
 #      run, is replaced without a prompt;
-#   3. the moved folder is remembered; "Uninstall" removes the items and keeps the settings and
-#      a file of the user's own in the library.
+#   3. the moved folder is remembered; "Uninstall" removes the items, the VST3 plug-in marked
+#      read-only again among them (Wine, like Windows, deletes no read-only file), and keeps the
+#      settings and a file of the user's own in the library.
 #
 # Window texts are read off screenshots (tests/windows/screen_text.py): Wine's windows expose none.
 # Usage: install-uninstall.sh PLUGINSETUP_EXE DEMO_PRODUCT_FOLDER [SCREENSHOT_FOLDER]
@@ -269,6 +270,9 @@ same "$product/VST3 32bit/Oskel.vst3" "$vst3/Oskel.vst3"
 check "the read-only VST3 plug-in was replaced" "$(stat -c %A "$vst3/Oskel.vst3" | cut -c3)" "w"
 check "setting InstallLocation_Oskel_VST_32 after the move" "$(setting InstallLocation_Oskel_VST_32)" 'C:\Studio\VST'
 check "setting InstallLocation_VST_32 after the move" "$(setting InstallLocation_VST_32)" 'C:\Studio\VST'
+
+# Marked read-only again: the uninstall must remove it all the same.
+chmod a-w "$vst3/Oskel.vst3"
 
 # A user's own file in the library must survive the uninstall.
 echo "my own impulse" > "$library/My Room.wav" || fail "no library folder"
