@@ -3,6 +3,20 @@
 
 namespace
 {
+    /** A value a screen reader reads and cannot change: the control's own clicks change it. */
+    class ReadOnlyText : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit ReadOnlyText (std::function<juce::String()> read) : readValue (std::move (read)) {}
+
+        bool isReadOnly() const override                        { return true; }
+        juce::String getCurrentValueAsString() const override   { return readValue(); }
+        void setValueAsString (const juce::String&) override    {}
+
+    private:
+        std::function<juce::String()> readValue;
+    };
+
     /** False while an ancestor keeps clicks from its children (a busy wizard does, so that
         nothing changes what a running pass works on): actions taken through a screen reader
         obey the same rule as the mouse. */
@@ -58,25 +72,12 @@ PluginLocationInstaller::InstallToggle::~InstallToggle() = default;
 
 std::unique_ptr<juce::AccessibilityHandler> PluginLocationInstaller::InstallToggle::createAccessibilityHandler()
 {
-    class TickedValue : public juce::AccessibilityTextValueInterface
-    {
-    public:
-        explicit TickedValue (InstallToggle& t) : toggle (t) {}
-
-        bool isReadOnly() const override                        { return true; }
-        juce::String getCurrentValueAsString() const override   { return toggle.getToggleState() ? "On" : "Off"; }
-        void setValueAsString (const juce::String&) override    {}
-
-    private:
-        InstallToggle& toggle;
-    };
-
     class ToggleHandler : public juce::AccessibilityHandler
     {
     public:
         explicit ToggleHandler (InstallToggle& t)
             : juce::AccessibilityHandler (t, juce::AccessibilityRole::toggleButton, makeActions (t),
-                                          Interfaces { std::make_unique<TickedValue> (t) }),
+                                          Interfaces { std::make_unique<ReadOnlyText> ([&t] { return t.getToggleState() ? "On" : "Off"; }) }),
               toggle (t)
         {
         }
@@ -200,25 +201,12 @@ void PluginLocationInstaller::FolderChooser::focusOfChildComponentChanged (Focus
 
 std::unique_ptr<juce::AccessibilityHandler> PluginLocationInstaller::FolderChooser::createAccessibilityHandler()
 {
-    class FolderValue : public juce::AccessibilityTextValueInterface
-    {
-    public:
-        explicit FolderValue (FolderChooser& c) : chooser (c) {}
-
-        bool isReadOnly() const override                        { return true; }
-        juce::String getCurrentValueAsString() const override   { return chooser.getCurrentFileText(); }
-        void setValueAsString (const juce::String&) override    {}
-
-    private:
-        FolderChooser& chooser;
-    };
-
     class FolderFieldHandler : public juce::AccessibilityHandler
     {
     public:
         explicit FolderFieldHandler (FolderChooser& c)
             : juce::AccessibilityHandler (c, juce::AccessibilityRole::comboBox, makeActions (c),
-                                          Interfaces { std::make_unique<FolderValue> (c) }),
+                                          Interfaces { std::make_unique<ReadOnlyText> ([&c] { return c.getCurrentFileText(); }) }),
               chooser (c)
         {
         }

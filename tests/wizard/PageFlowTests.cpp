@@ -21,6 +21,15 @@ namespace
             window.clearContentComponent();
         }
 
+        /** The installer started again on the same machine, in the same window, past "I Agree". */
+        void nextRun()
+        {
+            t.wizard.reset();
+            t.create();
+            window.setContentNonOwned (t.wizard.get(), true);
+            t.agree();
+        }
+
         TestWizard t;
         juce::DocumentWindow window { "PluginSetup", juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true };
     };
@@ -153,10 +162,7 @@ TEST (Passes, InstallThenUninstallThroughTheButtons)
     library.setReadOnly (false, false);
     ASSERT_TRUE (userFile.replaceWithText ("mine"));
 
-    t.wizard.reset();
-    t.create();
-    ww.window.setContentNonOwned (t.wizard.get(), true);
-    t.agree();
+    ww.nextRun();
     t.selectOnly ({ "VST_32", "VST3_64", "ContentLibrary" }, folder);
     ASSERT_TRUE (t.inside->uninstallButton.isEnabled());
 
@@ -194,10 +200,7 @@ TEST (Passes, UninstallRemovesTheItemsButKeepsUserFilesAndSettings)
         ASSERT_TRUE (library.getChildFile ("My Impulse.wav").replaceWithText ("mine"));
 
         // A second run on the same machine: folders remembered, uninstall offered.
-        first.t.wizard.reset();
-        first.t.create();
-        first.window.setContentNonOwned (first.t.wizard.get(), true);
-        first.t.agree();
+        first.nextRun();
 
         auto& w = *first.t.inside;
         EXPECT_EQ (first.t.row ("VST_32")->getDestinationFolder(), folder);
