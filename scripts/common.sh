@@ -16,6 +16,48 @@ BUILD_PACKAGES=(
 # (zip, 7z, bsdtar and Python make the product archives of other tools that the tests' installers
 # are built from, when the build is configured.)
 
+# The Windows cross build (scripts/build-windows).
+WINDOWS_PACKAGES=(
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+    binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+    libz-mingw-w64-dev dpkg-dev
+    python3 osslsigncode openssl
+)
+# Running the Windows installer (scripts/test-windows-e2e); tesseract reads the window texts. The
+# 32-bit product needs Wine's 32-bit part too (wine32 of the i386 architecture): see wine_packages.
+WINE_PACKAGES=(
+    wine wine64 tesseract-ocr tesseract-ocr-eng imagemagick python3
+    xvfb xdotool x11-utils osslsigncode openssl
+)
+
+# Whether this machine runs 32-bit x86 programs, which Wine needs for a 32-bit Windows program:
+# some kernels and hypervisors leave that out ("Exec format error").
+runs_32bit_x86() {
+    local dir code=0
+    dir="$(mktemp -d)"
+    printf '.globl _start\n_start:\n mov $1, %%eax\n mov $7, %%ebx\n int $0x80\n' > "$dir/probe.s"
+    { as --32 "$dir/probe.s" -o "$dir/probe.o" && ld -m elf_i386 "$dir/probe.o" -o "$dir/probe"; } > /dev/null 2>&1 \
+        && { "$dir/probe" > /dev/null 2>&1 || code=$?; }
+    rm -rf "$dir"
+    [ $code -eq 7 ]
+}
+
+# The Wine packages for this machine, and WINE, the command that starts a Windows program: Debian's
+# "wine" takes the 32-bit loader whenever wine32 is installed, which fails where no 32-bit program
+# runs; the 64-bit loader then starts the 64-bit twin.
+wine_setup() {
+    if runs_32bit_x86; then
+        WINE_PACKAGES+=(wine32:i386)
+        WINE=wine
+        RUNS_32BIT=1
+    else
+        WINE=/usr/lib/wine/wine64
+        export WINELOADER=/usr/lib/wine/wine64
+        RUNS_32BIT=0
+    fi
+    export WINE
+}
+
 # Installs the named Debian packages that are missing; quiet when everything is there.
 ensure_packages() {
     local missing=()
@@ -34,6 +76,10 @@ ensure_packages() {
 
     echo "Installing ${missing[*]} ..."
     export DEBIAN_FRONTEND=noninteractive
+    # Packages of the i386 architecture (wine32:i386) need it added first.
+    if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        dpkg --add-architecture i386
+    fi
     # Another script may be installing at the same moment: wait for its lock instead of failing.
     apt-get -o DPkg::Lock::Timeout=600 update -qq
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" > /dev/null

@@ -4,11 +4,15 @@
     check_exe.py [--bits 32|64] [--payload-only] PluginSetup.exe product.zip
 
 - PE32 (32-bit, i386) or PE32+ (64-bit, AMD64) as asked, GUI subsystem;
-- imports only Windows system DLLs (no libstdc++, libgcc, winpthread, zlib, libpng, libjpeg);
+- imports, as its normal imports, only KnownDLLs, which Windows takes from System32 whatever lies
+  beside the program (comctl32 aside: the manifest's side-by-side assembly names it); every other
+  system DLL is delay-loaded (listed), and nothing outside Windows is imported at all;
+- ASLR and DEP (dynamic base, NX compatible);
 - resources: the manifest (requireAdministrator, common controls 6, DPI awareness), the version
   resource (ProductName "PluginSetup", version 1.0.0) and an icon;
-- the payload: the table of pieces (pointer, size) points into the image, and the pieces read
-  in order reassemble byte-exactly into the product ZIP the build embedded.
+- the payload: the table of pieces (pointer, size) points into the image, each piece starts where
+  the one before it ends (the installer reads them in place only then), and the pieces read in
+  order reassemble byte-exactly into the product ZIP the build embedded.
 
 Prints one line per check; exits 1 when any check fails.
 """
@@ -19,13 +23,23 @@ import struct
 import sys
 import zipfile
 
-SYSTEM_DLLS = {
-    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "d2d1.dll", "dwmapi.dll",
-    "dwrite.dll", "dxgi.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
-    "ole32.dll", "oleaut32.dll", "rpcrt4.dll", "shcore.dll", "shell32.dll", "shlwapi.dll",
-    "user32.dll", "uxtheme.dll", "version.dll", "winhttp.dll", "wininet.dll", "winmm.dll",
-    "ws2_32.dll", "wsock32.dll",
+# The KnownDLLs of Windows 10 and 11 (HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\
+# KnownDLLs): always loaded from System32. comctl32 comes through the manifest's assembly.
+KNOWN_DLLS = {
+    "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll", "difxapi.dll",
+    "gdi32.dll", "gdiplus.dll", "imagehlp.dll", "imm32.dll", "kernel32.dll", "msctf.dll",
+    "msvcrt.dll", "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll",
+    "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shcore.dll", "shell32.dll", "shlwapi.dll",
+    "user32.dll", "wldap32.dll", "ws2_32.dll",
 }
+SIDE_BY_SIDE_DLLS = {"comctl32.dll"}
+# Windows DLLs the installer may delay-load (from System32 only, once the entry point has run).
+DELAY_LOADABLE_DLLS = {
+    "crypt32.dll", "d2d1.dll", "dwmapi.dll", "dwrite.dll", "dxgi.dll", "uxtheme.dll",
+    "version.dll", "winhttp.dll", "wininet.dll", "winmm.dll", "wsock32.dll",
+}
+IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE = 0x0040
+IMAGE_DLLCHARACTERISTICS_NX_COMPAT = 0x0100
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 PIECE_SIZE = 1000000
@@ -59,7 +73,7 @@ class PeImage:
         else:
             self.image_base = struct.unpack_from("<I", data, opt + 28)[0]
             dirs = opt + 96
-        self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
+        self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, opt + 68)
         self.directories = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(16)]
 
         self.sections = []
@@ -100,6 +114,34 @@ class PeImage:
                 return names
             names.append(self.cstring(name))
             rva += 20
+
+    def delay_imports(self):
+        """The DLLs named by delay-load descriptors: those of data directory 13, and those that
+        MinGW's dlltool puts into the image without filling that directory (GNU ld does not)."""
+        names = set()
+        rva, size = self.directories[13]
+        while rva and size:
+            o = self.offset_of_rva(rva)
+            attributes, name = struct.unpack_from("<II", self.data, o)
+            if name == 0:
+                break
+            # Version 1 descriptors (bit 0) hold RVAs; the old form held addresses.
+            names.add(self.cstring(name if attributes & 1 else name - self.image_base))
+            rva += 32
+        # A descriptor: attributes 1, then the RVAs of the DLL's name, its module handle, its
+        # import address table and its name table, all inside the image.
+        for match in re.finditer(rb"[A-Za-z0-9_.-]+\.dll\0", self.data, re.IGNORECASE):
+            name_rva, _ = self.rva_of_offset(match.start())
+            if name_rva is None:
+                continue
+            at = self.data.find(struct.pack("<II", 1, name_rva))
+            while at >= 0:
+                hmod, iat, int_ = struct.unpack_from("<III", self.data, at + 8)
+                if all(self.section_of_rva(r) for r in (hmod, iat, int_)):
+                    names.add(match.group()[:-1].decode("latin-1"))
+                    break
+                at = self.data.find(struct.pack("<II", 1, name_rva), at + 1)
+        return sorted(names)
 
     def resources(self):
         """{(type, id): [bytes, ...]} for integer-identified resources (names become -1)."""
@@ -146,13 +188,20 @@ def check_payload(image, zip_bytes):
         return
 
     pieces = []
+    back_to_back = True
+    end = None
     for i in range(count):
         va, size = struct.unpack_from(pointer_format, image.data, table + i * pointer_size)
         o = image.offset_of_rva(va - image.image_base)
         if o is None or size > PIECE_SIZE:
             check(False, "piece %d of %d points into the image" % (i + 1, count))
             return
+        if end is not None and va != end:
+            back_to_back = check(False, "piece %d starts at 0x%x, where piece %d ends (0x%x)" % (i + 1, va, i, end))
+        end = va + size
         pieces.append(image.data[o:o + size])
+    if back_to_back:
+        check(True, "the %d pieces lie back to back, to be read in place" % count)
 
     # The piece count follows the table (after alignment to 4 bytes).
     after = table + count * pointer_size
@@ -207,11 +256,17 @@ def main():
         # 4 GB of address space on 64-bit Windows instead of 2 GB: room for a large payload.
         check(image.characteristics & 0x0020, "large-address aware (IMAGE_FILE_LARGE_ADDRESS_AWARE)")
 
-    imports = image.imports()
-    foreign = [d for d in imports if d.lower() not in SYSTEM_DLLS]
-    check(not foreign, "imports only Windows system DLLs (%s)%s" % (
-        ", ".join(sorted(d.lower() for d in imports)),
-        "; not system DLLs: " + ", ".join(foreign) if foreign else ""))
+    check(image.dll_characteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, "ASLR (dynamic base)")
+    check(image.dll_characteristics & IMAGE_DLLCHARACTERISTICS_NX_COMPAT, "DEP (NX compatible)")
+
+    imports = sorted(d.lower() for d in image.imports())
+    searched = [d for d in imports if d not in KNOWN_DLLS | SIDE_BY_SIDE_DLLS]
+    check(not searched, "imports only KnownDLLs (%s)%s" % (
+        ", ".join(imports), "; looked for beside the program: " + ", ".join(searched) if searched else ""))
+    delayed = sorted(d.lower() for d in image.delay_imports())
+    foreign = [d for d in delayed if d not in DELAY_LOADABLE_DLLS | KNOWN_DLLS]
+    check(not foreign, "delay-loads only Windows DLLs (%s)%s" % (
+        ", ".join(delayed) or "none", "; not Windows DLLs: " + ", ".join(foreign) if foreign else ""))
 
     resources = image.resources()
     manifests = resources.get((RT_MANIFEST, 1), [])

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# A vendor's one command: pluginsetup-pack --exe DIR --sign CERT.pfx PRODUCT.zip, from the demo
-# product zipped on macOS (no folder entries of its own kind, __MACOSX/ and .DS_Store entries) to
-# DIR/Oskel-1.0.3-Setup.exe, signed with a throw-away certificate whose password comes from the
-# environment. Checks what it prints (path, size, SHA-256, the missing time stamp), that the
+# A vendor's one command: pluginsetup-pack --exe DIR --sign CERT.pfx PRODUCT.zip, from a product
+# folder (the demo product unless another is given) zipped on macOS (no folder entries of its
+# own kind, __MACOSX/ and .DS_Store entries) to DIR/Oskel-<version>-Setup.exe, signed with a
+# throw-away certificate whose password comes from the environment. Checks what it prints (path, size, SHA-256, the missing time stamp), that the
 # password is nowhere in it, the signature (osslsigncode verify against the certificate), and
 # that the file passes tests/windows/check_exe.py (which --exe runs too).
-# Usage: pack-exe.sh DIR     (DIR is kept between runs: a second run builds only what changed)
+# The file it makes is the update of the Windows scenario (tests/windows/wow64-scenario.sh).
+# Usage: pack-exe.sh DIR [PRODUCT]   (DIR is kept between runs: a second run builds only what changed)
 set -u
 source "$(dirname "$0")/../../scripts/common.sh"
 set +e
 dir="$1"
+product="${2:-$PROJECT_DIR/demo/product}"
+version="$(tr -d '\r\n' < "$product/metaData/version.txt")"
 failures=0
 check() {
     if eval "$1"; then echo "ok    $2"; else echo "FAIL  $2"; failures=$((failures + 1)); fi
@@ -19,7 +22,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 make_test_certificate "$work/certificate"
 mkdir -p "$work/product"
-cp -a "$PROJECT_DIR/demo/product/." "$work/product/"
+cp -a "$product/." "$work/product/"
 (
     cd "$work/product" && mkdir -p __MACOSX/ContentLibrary && echo fork > __MACOSX/ContentLibrary/._Plate.oskel &&
     echo finder > .DS_Store && zip -q -r -D "$work/Oskel.zip" .
@@ -33,7 +36,7 @@ env "${launcher[@]}" PLUGINSETUP_SIGN_PASSWORD="$password" \
     "$BUILD_DIR/tools/pluginsetup-pack" --exe "$dir" --sign "$work/certificate/cert.pfx" "$work/Oskel.zip" \
     > "$work/out" 2> "$work/err"
 status=$?
-shipped="$dir/Oskel-1.0.3-Setup.exe"
+shipped="$dir/Oskel-$version-Setup.exe"
 
 check '[ $status -eq 0 ]' "pluginsetup-pack exits with 0 (it exited with $status; its log: $work/err)"
 [ $status -eq 0 ] || { tail -n 30 "$work/err"; exit 1; }

@@ -1,0 +1,63 @@
+# Delay-loaded system DLLs for the Windows installer (included from app/CMakeLists.txt).
+#
+# Windows looks for a DLL in the program's own folder before System32 unless it is one of the
+# KnownDLLs. The installer runs elevated from a Downloads folder that web pages and other
+# programs can write to, so every DLL outside the KnownDLLs is delay-loaded: it is loaded on its
+# first call, after the entry point (app/windows/SafeStart.c) has limited the search to System32.
+#
+# For each library named here a delay-import library replaces MinGW-w64's import library of the
+# same name: dlltool makes it from the functions the import library lists, and it sits in a
+# folder searched before the toolchain's own, so JUCE's "-lversion" and the like pick it up.
+# tests/windows/check_exe.py fails on any normal import that is not a KnownDLL.
+set(PLUGINSETUP_DELAY_LOADED_LIBRARIES version winmm wininet wsock32 dxgi dwmapi uxtheme)
+
+function(pluginsetup_delay_load_system_dlls target)
+    set(triple "${PLUGINSETUP_MINGW_TRIPLE}")
+    find_program(PLUGINSETUP_DLLTOOL NAMES ${triple}-dlltool REQUIRED)
+    find_program(PLUGINSETUP_NM NAMES ${triple}-nm REQUIRED)
+
+    set(folder "${CMAKE_CURRENT_BINARY_DIR}/delay-load")
+    file(MAKE_DIRECTORY "${folder}")
+
+    foreach(name IN LISTS PLUGINSETUP_DELAY_LOADED_LIBRARIES)
+        set(import_library "/usr/${triple}/lib/lib${name}.a")
+        if(NOT EXISTS "${import_library}")
+            message(FATAL_ERROR "No MinGW-w64 import library ${import_library} to delay-load ${name}.dll from")
+        endif()
+
+        # Every "__imp_" symbol is one function of the DLL; on i686 the C underscore goes and the
+        # stdcall "@n" stays, which dlltool -k drops from the name looked up at run time.
+        execute_process(COMMAND "${PLUGINSETUP_NM}" "${import_library}"
+                        OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR "${PLUGINSETUP_NM} could not read ${import_library}")
+        endif()
+        string(REGEX MATCHALL "[ \t]I __imp_[^\r\n]+" imports "${symbols}")
+        set(exports "")
+        foreach(symbol IN LISTS imports)
+            string(REGEX REPLACE "^[ \t]I __imp_" "" function "${symbol}")
+            if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+                string(REGEX REPLACE "^_" "" function "${function}")
+            endif()
+            string(APPEND exports "    ${function}\n")
+        endforeach()
+        if(exports STREQUAL "")
+            message(FATAL_ERROR "${import_library} lists no function")
+        endif()
+
+        set(def "${folder}/${name}.def")
+        file(WRITE "${def}" "LIBRARY ${name}.dll\nEXPORTS\n${exports}")
+        set(delay_library "${folder}/lib${name}.a")
+        if(NOT EXISTS "${delay_library}" OR "${def}" IS_NEWER_THAN "${delay_library}")
+            execute_process(COMMAND "${PLUGINSETUP_DLLTOOL}" -k -d "${def}" -y "${delay_library}"
+                            RESULT_VARIABLE failed ERROR_VARIABLE errors)
+            if(failed)
+                message(FATAL_ERROR "dlltool could not make ${delay_library}: ${errors}")
+            endif()
+        endif()
+    endforeach()
+
+    # Searched before the toolchain's own libraries: "-lversion" finds the delay-import library.
+    target_link_directories(${target} BEFORE PRIVATE "${folder}")
+    # (__delayLoadHelper2, which loads the DLL on the first call, is in MinGW-w64's libmingwex.)
+endfunction()
