@@ -148,6 +148,11 @@ make_test_certificate() {
     ) || { echo "Could not make a test certificate with openssl in $dir" >&2; exit 1; }
 }
 
+# ccache finds what another checkout of the project compiled (a fresh clone in CI): paths below
+# the project are hashed relative to it.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PROJECT_DIR}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
 # Configures (once) and builds the given targets in $BUILD_DIR.
 build_targets() {
     local launcher=()

@@ -7,6 +7,12 @@
 # tiles and through an installation: no marker may appear, and the installation must end
 # normally.
 #
+# Wine's own DLLs load some DLLs through the program's default search path, the program's folder
+# first, whatever the program asked for (version.dll by user32, uxtheme.dll by common controls 6);
+# Windows' own DLLs take their dependencies from System32. A control program (ProbeControl.c)
+# that limits its search to System32 first thing shows which: those names cannot be judged under
+# Wine, and are listed; every other marker fails the test.
+#
 # Usage: dll-probe.sh EXE BITS PRODUCT      (in the Wine prefix $WINEPREFIX)
 set -u
 source_exe="$1"
@@ -50,8 +56,29 @@ for name in "${PROBES[@]}"; do
 done
 echo "ok: ${#PROBES[@]} probe DLLs beside the installer"
 
+cat > "$work/control.manifest" <<'MANIFEST'
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
+  <dependency><dependentAssembly>
+    <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"
+                      processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>
+  </dependentAssembly></dependency>
+</assembly>
+MANIFEST
+echo '1 24 "control.manifest"' > "$work/control.rc"
+{ (cd "$work" && "$triple-windres" control.rc -O coff -o control.res) &&
+  "$triple-gcc" -O1 -mwindows -o "$downloads/control.exe" "$(dirname "$0")/ProbeControl.c" "$work/control.res" \
+      -lcomdlg32 -lshell32; } > "$work/control.log" 2>&1 || { cat "$work/control.log"; fail "could not build the control program"; }
+
 # Found beside the program first, as Windows would look for them.
 export WINEDLLOVERRIDES="mscoree,mshtml=;$(IFS=,; echo "${PROBES[*]}")=n,b"
+
+# What Wine loads from the program's folder by itself.
+"${WINE:-wine}" "$downloads/control.exe" > "$work/control-run.log" 2>&1 || fail "the control program failed"
+wineserver -w
+wines_own="$(cd "$markers" && ls | sed 's/\.txt$//' | paste -sd ' ')"
+echo "  (Wine itself loads from the program's folder: ${wines_own:-nothing}; not judged under Wine)"
+rm -f "$markers"/*
 
 start_installer "planted DLLs"
 snap 1.5
@@ -65,7 +92,12 @@ for installed in "$drive_c"/Program\ Files*/VSTPlugins/Wendral/Oskel.dll; do
 done
 [ $found -eq 1 ] && echo "ok: the VST 32bit plug-in installed" || failed "the VST 32bit plug-in was not installed"
 
-loaded="$(cd "$markers" && ls)"
-check_exact "no planted DLL loaded" "$loaded" ""
+loaded=""
+for marker in "$markers"/*.txt; do
+    [ -e "$marker" ] || continue
+    name="$(basename "$marker" .txt)"
+    [[ " $wines_own " == *" $name "* ]] || loaded="$loaded $name"
+done
+check_exact "no planted DLL loaded by the installer" "${loaded# }" ""
 rm -rf "$downloads" "$markers"
 scenario_end
