@@ -59,6 +59,18 @@ bool isItemDirectlyInFolder (const TargetWork& target)
     return target.getInstallFile().getParentDirectory() == target.destinationFolder;
 }
 
+StepOutcome outcomeOf (PromptedResult result)
+{
+    switch (result)
+    {
+        case PromptedResult::done:      return StepOutcome::finished;
+        case PromptedResult::ignored:   return StepOutcome::notInstalled;
+        case PromptedResult::cancelled: break;
+    }
+
+    return StepOutcome::stopped;
+}
+
 PromptedResult createFolderAsking (const juce::File& folder, const juce::File& shownAs)
 {
     juce::Result result = juce::Result::ok();
@@ -90,6 +102,10 @@ bool liesBeyondLink (const juce::File& root, const juce::File& file, bool includ
 {
     if (! liesInside (file, root))
         return false;
+
+    // A root that is a link leads out of its own tree at once.
+    if (root.isSymbolicLink())
+        return true;
 
     // Down from root, one component at a time: a level that is a link leads out of root's tree,
     // and below a level that does not exist there is nothing at all. (Walking up from file with

@@ -6,6 +6,17 @@ FileSystem& FileSystem::getCurrent()
     return Overridable<FileSystem, SystemFileSystem>::getCurrent();
 }
 
+bool isNetworkPath (const juce::String& path)
+{
+    return path.substring (0, 2).replaceCharacter ('/', '\\') == "\\\\";
+}
+
+bool isDevicePath (const juce::String& path)
+{
+    const auto start = path.substring (0, 4).replaceCharacter ('/', '\\');
+    return start == "\\\\?\\" || start == "\\\\.\\";
+}
+
 //==============================================================================
 juce::Result SystemFileSystem::createDirectory (const juce::File& folder)
 {

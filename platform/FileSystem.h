@@ -50,6 +50,13 @@ public:
     using ScopedOverride = Overridable<FileSystem, SystemFileSystem>::ScopedOverride;
 };
 
+/** True for a path that starts with two separators: a network share (\\host\share) or the
+    system's device namespace (\\?\, \\.\), which can reach a share too. */
+bool isNetworkPath (const juce::String& path);
+
+/** True for a path in the device namespace (\\?\ or \\.\, either separator). */
+bool isDevicePath (const juce::String& path);
+
 /** The machine's own file system. */
 class SystemFileSystem : public FileSystem
 {

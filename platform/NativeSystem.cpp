@@ -3,10 +3,12 @@
 
 #if JUCE_WINDOWS
  #include <windows.h>
+ #include <ntsecapi.h>
 #else
  #include <cerrno>
  #include <cstdio>
  #include <fcntl.h>
+ #include <sys/random.h>
  #include <sys/syscall.h>
  #include <unistd.h>
 #endif
@@ -88,6 +90,36 @@ bool exchange ([[maybe_unused]] const juce::File& a, [[maybe_unused]] const juce
    #else
     return false;
    #endif
+}
+
+void fillWithRandomBytes (void* buffer, size_t size)
+{
+   #if JUCE_WINDOWS
+    const auto filled = RtlGenRandom (buffer, (ULONG) size) != FALSE;
+   #else
+    auto* bytes = static_cast<char*> (buffer);
+    size_t done = 0;
+
+    while (done < size)
+    {
+        const auto n = ::getrandom (bytes + done, size - done, 0);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n <= 0)
+            break;
+
+        done += (size_t) n;
+    }
+
+    const auto filled = done == size;
+   #endif
+
+    // Never seen in practice; the name is then guessable, but staging entries are created
+    // exclusively, so a name taken first is still refused.
+    if (! filled)
+        juce::Random::getSystemRandom().fillBitsRandomly (buffer, size);
 }
 
 } // namespace NativeSystem

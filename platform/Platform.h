@@ -75,6 +75,10 @@ namespace NativeSystem
         at to is never replaced. */
     bool moveReplacing (const juce::File& from, const juce::File& to);
 
+    /** Fills buffer from the system's cryptographic random source (Windows: RtlGenRandom;
+        Linux: getrandom). */
+    void fillWithRandomBytes (void* buffer, size_t size);
+
     /** Swaps two existing entries atomically where the system can (Linux: RENAME_EXCHANGE);
         false, with nothing changed, where it cannot. */
     bool exchange (const juce::File& a, const juce::File& b);

@@ -30,6 +30,7 @@ void MainContentComponent::startUp (const PayloadPieces& pieces)
     cancelButton.onClick = [this] { requestQuit(); };
     whenIdle (installButton, [this] { runInstall(); });
     whenIdle (uninstallButton, [this] { runUninstall(); });
+    properties.log = [this] (const juce::String& line) { appendLog (line); };
 
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (installButton);

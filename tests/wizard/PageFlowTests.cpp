@@ -227,6 +227,45 @@ TEST (Passes, UninstallRemovesTheItemsButKeepsUserFilesAndSettings)
     }
 }
 
+TEST (Passes, LibraryPlantedAsALinkIsUninstalledAsTheLinkAlone)
+{
+    // Before any installation, someone makes the library's default folder a link to a folder of
+    // their own files: "I Agree", "Uninstall", "Uninstall Now!" takes the link and nothing else.
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+    const auto elsewhere = t.platform.root.getChildFile ("Someone else");
+    const juce::StringArray theirs { "mix.oskel_relocated", "notes/todo.txt", "take1.oskel", "thesis.txt" };
+
+    for (auto& name : theirs)
+        ASSERT_TRUE (elsewhere.getChildFile (name).create().wasOk() && elsewhere.getChildFile (name).replaceWithText (name));
+
+    const auto library = getCommonProductFolder ("Oskel").getChildFile ("Library.Oskel");
+    ASSERT_TRUE (library.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (library, true));
+
+    t.agree();
+    ASSERT_EQ (t.row ("ContentLibrary")->getInstallFile(), library);
+    ASSERT_TRUE (t.inside->uninstallButton.isEnabled());
+
+    for (auto* r : t.inside->targets)
+        r->getInstallToggle().setToggleState (r == t.row ("ContentLibrary"), juce::dontSendNotification);
+
+    t.dialogs.answer ({ 1 });
+    t.inside->buttonClicked (&t.inside->uninstallButton);
+
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Uninstalling: ", "Uninstallation has finished!" }));
+    EXPECT_FALSE (library.exists() || library.isSymbolicLink());
+
+    juce::StringArray left;
+
+    for (const auto& e : juce::RangedDirectoryIterator (elsewhere, true, "*", juce::File::findFiles))
+        left.add (e.getFile().getRelativePathFrom (elsewhere) + ": " + e.getFile().loadFileAsString());
+
+    left.sort (false);
+    EXPECT_EQ (left.joinIntoString ("|"), "mix.oskel_relocated: mix.oskel_relocated|notes/todo.txt: notes/todo.txt|"
+                                          "take1.oskel: take1.oskel|thesis.txt: thesis.txt");
+}
+
 TEST (Passes, CancelAtTheSecondTargetStopsThePass)
 {
     WindowedWizard ww (makeProductZip());
