@@ -67,7 +67,7 @@ bool SystemFileSystem::setReadOnly (const juce::File& file, bool shouldBeReadOnl
     return file.setReadOnly (shouldBeReadOnly, false);
 }
 
-bool SystemFileSystem::createSymbolicLink (const juce::File& link, const juce::String& target)
+bool SystemFileSystem::createSymbolicLink (const juce::File& link, const juce::String& target, bool targetIsFolder)
 {
-    return NativeSystem::createSymbolicLink (link, target);
+    return NativeSystem::createSymbolicLink (link, target, targetIsFolder);
 }

@@ -38,9 +38,10 @@ public:
     /** Sets or clears the read-only attribute of this one file or folder. */
     virtual bool setReadOnly (const juce::File& file, bool shouldBeReadOnly) = 0;
 
-    /** Creates a symbolic link at link to target; an existing link is replaced, anything else
-        at link makes the call fail. */
-    virtual bool createSymbolicLink (const juce::File& link, const juce::String& target) = 0;
+    /** Creates a symbolic link at link to target, a folder link when targetIsFolder (Windows
+        walks into no file link); an existing link is replaced, anything else at link makes the
+        call fail. */
+    virtual bool createSymbolicLink (const juce::File& link, const juce::String& target, bool targetIsFolder) = 0;
 
     //==============================================================================
     /** The file system in use: the real one unless a test has installed another. */
@@ -68,5 +69,5 @@ public:
     bool deleteFile (const juce::File&) override;
     bool deleteRecursively (const juce::File&) override;
     bool setReadOnly (const juce::File&, bool) override;
-    bool createSymbolicLink (const juce::File&, const juce::String&) override;
+    bool createSymbolicLink (const juce::File&, const juce::String&, bool) override;
 };

@@ -8,6 +8,7 @@
  #include <cerrno>
  #include <cstdio>
  #include <fcntl.h>
+ #include <sys/file.h>
  #include <sys/random.h>
  #include <sys/syscall.h>
  #include <unistd.h>
@@ -43,7 +44,8 @@ bool isOperatingSystem64Bit()
    #endif
 }
 
-bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath)
+bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath,
+                         [[maybe_unused]] bool targetIsFolder)
 {
    #if JUCE_WINDOWS
     // JUCE's own implementation is compiled for MSVC only, so MinGW builds need this one.
@@ -57,9 +59,7 @@ bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetP
             return false;
     }
 
-    // A relative target is resolved from the folder holding the link, as Windows resolves it.
-    const auto resolvedTarget = linkFile.getParentDirectory().getChildFile (targetPath);
-    const DWORD flags = resolvedTarget.isDirectory() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    const DWORD flags = targetIsFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
     return CreateSymbolicLinkW (linkFile.getFullPathName().toWideCharPointer(),
                                 targetPath.toWideCharPointer(), flags) != 0;
    #else
@@ -89,6 +89,54 @@ bool exchange ([[maybe_unused]] const juce::File& a, [[maybe_unused]] const juce
                       AT_FDCWD, b.getFullPathName().toRawUTF8(), renameExchange) == 0;
    #else
     return false;
+   #endif
+}
+
+bool lockInstallation ([[maybe_unused]] const juce::File& lockFile)
+{
+   #if JUCE_WINDOWS
+    // Held until the process ends; the system closes the handle then.
+    static HANDLE mutex = nullptr;
+
+    if (mutex != nullptr)
+        return true;
+
+    auto* handle = CreateMutexW (nullptr, TRUE, L"Global\\Wendral.PluginSetup.Installation");
+
+    if (handle == nullptr)
+        return false;
+
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
+    {
+        CloseHandle (handle);
+        return false;
+    }
+
+    mutex = handle;
+    return true;
+   #else
+    static int descriptor = -1;
+
+    if (descriptor >= 0)
+        return true;
+
+    if (! lockFile.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    // Never through a link: the lock file is ours alone.
+    const int fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        return false;
+
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        return false;
+    }
+
+    descriptor = fd;
+    return true;
    #endif
 }
 

@@ -2,6 +2,7 @@
 #include "wizard/LicenseScreen.h"
 #include "payload/PackageMetadata.h"
 #include "wizard/ProductLogo.h"
+#include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "settings/SystemInfoReport.h"
 
@@ -172,6 +173,17 @@ void MainContentComponent::handleCommandMessage (int commandId)
         return;
 
     setBusy (true);
+
+    // Two installers working on the same items at once could lose them: the second one stops
+    // before it has looked at or touched anything.
+    if (! Platform::getCurrent().lockInstallation())
+    {
+        Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Another installation is running!",
+                                              "Please wait until it has finished, then start the installer again.", {});
+        quitRequested = true;
+        setBusy (false);
+        return;
+    }
 
     const int n = targets.size();
 

@@ -42,6 +42,7 @@ public:
     int changes = 0;
     int exchanges = 0;          // swaps in one step that happened
     juce::StringArray failed;   // what failed, for the messages
+    juce::StringPairArray linkKinds;    // each link made, by name: "folder" or "file"
 
     juce::Result createDirectory (const juce::File& f) override
     {
@@ -79,9 +80,10 @@ public:
         return change ("attribute " + f.getFullPathName(), [&] { return SystemFileSystem::setReadOnly (f, r); });
     }
 
-    bool createSymbolicLink (const juce::File& l, const juce::String& t) override
+    bool createSymbolicLink (const juce::File& l, const juce::String& t, bool folder) override
     {
-        return change ("link " + l.getFullPathName(), [&] { return SystemFileSystem::createSymbolicLink (l, t); });
+        linkKinds.set (l.getFileName(), folder ? "folder" : "file");
+        return change ("link " + l.getFullPathName(), [&] { return SystemFileSystem::createSymbolicLink (l, t, folder); });
     }
 
     bool exchange (const juce::File& a, const juce::File& b) override
