@@ -176,7 +176,15 @@ TEST_F (InterruptedPassTest, UninstallKilledAfterAnyChangeLeavesEachItemWholeOrG
             // The library goes file by file; a bundle or a plug-in whole or not at all.
             if (t.filePattern.isNotEmpty())
             {
-                expectOldOrNew (t);
+                const auto installed = filesOf (v1.archive, t);
+
+                for (auto& rel : filesBelow (item))
+                {
+                    if (rel != userFileName)
+                    {
+                        EXPECT_TRUE (installed.count (rel) > 0 && installed.at (rel) == fileData (item.getChildFile (rel))) << rel;
+                    }
+                }
             }
             else if (item.exists())
             {
@@ -216,8 +224,8 @@ TEST_F (InterruptedPassTest, UninstallKilledAfterAnyChangeLeavesEachItemWholeOrG
 TEST_F (InterruptedPassTest, EveryChangeOfAnUpdateCanFailOnceOrTwiceAndEachRunEndsAsTheUserSaid)
 {
     // Each change fails in turn: alone, answered "Ignore" to every prompt and then "Cancel
-    // Installation"; and together with the change after it (a move and its put-back, a put-back
-    // and the restore), answered "Ignore".
+    // Installation"; and, where the old item is set aside, together with the change after it (a
+    // move and its put-back, a put-back and the restore), answered "Ignore".
     struct Way { const char* name; int answer; bool alsoTheNext; };
     const Way ways[] = { { "ignore", 2, false }, { "cancel", 0, false }, { "ignore, two faults", 2, true } };
 
@@ -232,6 +240,10 @@ TEST_F (InterruptedPassTest, EveryChangeOfAnUpdateCanFailOnceOrTwiceAndEachRunEn
         {
             for (auto& way : ways)
             {
+                // Only a swap by two renames has a put-back to fail.
+                if (way.alsoTheNext && canExchange)
+                    continue;
+
                 SCOPED_TRACE ((canExchange ? "exchange, " : "aside, ") + juce::String (way.name)
                               + ", change " + juce::String (n) + " of " + juce::String (total) + " fails");
 
