@@ -10,6 +10,7 @@
  #include <fcntl.h>
  #include <sys/file.h>
  #include <sys/random.h>
+ #include <sys/stat.h>
  #include <sys/syscall.h>
  #include <unistd.h>
 #endif
@@ -89,6 +90,20 @@ bool exchange ([[maybe_unused]] const juce::File& a, [[maybe_unused]] const juce
                       AT_FDCWD, b.getFullPathName().toRawUTF8(), renameExchange) == 0;
    #else
     return false;
+   #endif
+}
+
+bool canOthersChange ([[maybe_unused]] const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return false;
+   #else
+    struct stat info;
+
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISLNK (info.st_mode))
+        return false;
+
+    return (info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
    #endif
 }
 

@@ -81,6 +81,11 @@ namespace NativeSystem
         at to is never replaced. */
     bool moveReplacing (const juce::File& from, const juce::File& to);
 
+    /** True when someone other than the administrators could change file: on Linux, owned by
+        a user other than root and the one running, or writable by its group or by others.
+        Windows: its access list is not read yet (false). */
+    bool canOthersChange (const juce::File& file);
+
     /** Takes the machine-wide installation lock for the rest of the process's life (Windows: a
         named mutex in the global namespace; elsewhere an exclusive lock on lockFile). False when
         another process holds it. */

@@ -33,6 +33,22 @@ namespace
         return false;
     }
 
+    /** True when other users could change the settings file or a folder from it up to the
+        application-data folder. */
+    bool othersCanChange (const juce::File& file)
+    {
+        const auto top = Platform::getCurrent().getCommonApplicationDataFolder();
+
+        for (auto f = file;; f = f.getParentDirectory())
+        {
+            if (NativeSystem::canOthersChange (f))
+                return true;
+
+            if (f == top || f == f.getParentDirectory())
+                return false;
+        }
+    }
+
     /** True when the file's text has a markup declaration (<!DOCTYPE, <!ENTITY): the store's
         own files never have one. */
     bool declaresEntities (const juce::File& file)
@@ -90,6 +106,14 @@ juce::PropertiesFile* PluginSetupProperties::getCommonSettings()
         {
             // Kept in memory only: what a link leads to is someone else's to read or write.
             say ("it lies behind a link");
+            o.doNotSave = true;
+            file = juce::File();
+        }
+        else if (othersCanChange (file))
+        {
+            // What a standard user can write is no instruction for the elevated installer, nor
+            // a place to keep what it remembers: kept in memory only.
+            say ("other users can change it");
             o.doNotSave = true;
             file = juce::File();
         }

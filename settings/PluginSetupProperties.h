@@ -8,8 +8,8 @@
 
     The file is opened on first use; a missing or unreadable file reads as empty. It is read as
     data: a file that declares a document type or entities (which would have the elevated
-    installer read other files) is treated as missing, and one that lies behind a link is
-    neither read nor written.
+    installer read other files) is treated as missing, and one that lies behind a link, or
+    that other users than the administrators can change, is neither read nor written.
 */
 class PluginSetupProperties
 {

@@ -30,6 +30,18 @@ namespace
             return targets;
         }
 
+        /** Runs pass on targets, made to die after change k: true when it died there, false
+            when the pass ended before its k-th change. */
+        bool killedAfter (int k, const std::function<void()>& pass)
+        {
+            fs.dieAfter = k;
+
+            try                         { pass(); }
+            catch (const DiedMidway&)   { return true; }
+
+            return false;
+        }
+
         /** "old" or "new" when what is at f is that version of the target's item whole (a folder
             item's files exactly those of one version, the user's own file aside), else what is wrong. */
         juce::String versionAt (const juce::File& f, const TargetWork& target)
@@ -117,13 +129,8 @@ TEST_F (InterruptedPassTest, UpdateKilledAfterAnyChangeLosesNothingAndTheNextRun
         {
             SCOPED_TRACE ((canExchange ? "exchange, killed after change " : "aside, killed after change ") + juce::String (k));
             const auto targets = installFirstVersion();
-            fs.dieAfter = k;
-            bool died = false;
 
-            try                         { install (v2, targets); }
-            catch (const DiedMidway&)   { died = true; }
-
-            if (! died)
+            if (! killedAfter (k, [&] { install (v2, targets); }))
                 break;
 
             EXPECT_TRUE (dialogs.shown.empty()) << dialogs.titles().joinIntoString (", ");
@@ -159,13 +166,8 @@ TEST_F (InterruptedPassTest, UninstallKilledAfterAnyChangeLeavesEachItemWholeOrG
     {
         SCOPED_TRACE ("killed after change " + juce::String (k));
         const auto targets = installFirstVersion();
-        fs.dieAfter = k;
-        bool died = false;
 
-        try                         { uninstall (v1, targets); }
-        catch (const DiedMidway&)   { died = true; }
-
-        if (! died)
+        if (! killedAfter (k, [&] { uninstall (v1, targets); }))
             break;
 
         for (auto& t : targets)
@@ -225,9 +227,10 @@ TEST_F (InterruptedPassTest, EveryChangeOfAnUpdateCanFailOnceOrTwiceAndEachRunEn
 {
     // Each change fails in turn: alone, answered "Ignore" to every prompt and then "Cancel
     // Installation"; and, where the old item is set aside, together with the change after it (a
-    // move and its put-back, a put-back and the restore), answered "Ignore".
+    // move and its put-back, a put-back and the restore), answered "Ignore" and "Retry".
     struct Way { const char* name; int answer; bool alsoTheNext; };
-    const Way ways[] = { { "ignore", 2, false }, { "cancel", 0, false }, { "ignore, two faults", 2, true } };
+    const Way ways[] = { { "ignore", 2, false }, { "cancel", 0, false },
+                         { "ignore, two faults", 2, true }, { "retry, two faults", 1, true } };
 
     for (const bool canExchange : { true, false })
     {
@@ -281,10 +284,15 @@ TEST_F (InterruptedPassTest, EveryChangeOfAnUpdateCanFailOnceOrTwiceAndEachRunEn
                             for (int i = prompted + 1; i < targets.size(); ++i)
                                 EXPECT_EQ (listener.outcomes.count (i), 0u) << "no target after the cancelled one is touched";
                         }
-                        else
+                        else if (way.answer == 2)
                         {
                             EXPECT_EQ (listener.outcomes[prompted], StepOutcome::notInstalled) << "Ignore leaves the target unfinished";
                             EXPECT_TRUE (result.notInstalled.contains (targets[prompted].displayName));
+                        }
+                        else
+                        {
+                            // Both faults have passed by the time the user says "Retry".
+                            EXPECT_EQ (listener.outcomes[prompted], StepOutcome::finished) << "Retry after the faults finishes";
                         }
                     }
                 }

@@ -22,6 +22,15 @@ namespace
             window.clearContentComponent();
         }
 
+        /** Past "I Agree", installs only the rows named into folder through the buttons. */
+        void installOnly (const juce::StringArray& keys, const juce::File& folder)
+        {
+            t.agree();
+            t.selectOnly (keys, folder);
+            t.dialogs.answer ({ 1 });
+            t.inside->buttonClicked (&t.inside->installButton);
+        }
+
         /** The installer started again on the same machine, in the same window, past "I Agree". */
         void nextRun()
         {
@@ -273,12 +282,8 @@ TEST (Passes, TheNextPreparationPutsBackABundleThatAKilledSwapLeftAside)
     // one staged beside it. The next run's "I Agree" alone brings the bundle back.
     WindowedWizard ww (makeProductZip());
     auto& t = ww.t;
-    t.agree();
-
     const auto folder = t.platform.programFiles.getChildFile ("Plugins");
-    t.selectOnly ({ "AAX_64" }, folder);
-    t.dialogs.answer ({ 1 });
-    t.inside->buttonClicked (&t.inside->installButton);
+    ww.installOnly ({ "AAX_64" }, folder);
     ASSERT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Installation has finished!" }));
 
     const auto bundle = folder.getChildFile ("Oskel.aaxplugin");
@@ -301,12 +306,8 @@ TEST (Passes, UninstallOfABundleThatCannotBeTakenAwayEndsIncomplete)
 {
     WindowedWizard ww (makeProductZip());
     auto& t = ww.t;
-    t.agree();
-
     const auto folder = t.platform.programFiles.getChildFile ("Plugins");
-    t.selectOnly ({ "AAX_64", "VST_32" }, folder);
-    t.dialogs.answer ({ 1 });
-    t.inside->buttonClicked (&t.inside->installButton);
+    ww.installOnly ({ "AAX_64", "VST_32" }, folder);
     ww.nextRun();
     t.selectOnly ({ "AAX_64", "VST_32" }, folder);
 
