@@ -302,6 +302,10 @@ TEST_F (InterruptedPassTest, EveryChangeOfAnUpdateCanFailOnceOrTwiceAndEachRunEn
                     const auto& t = targets.getReference (i);
                     expectNothingLost (t);
 
+                    // The end box says where an old item waits that could not be put back.
+                    const auto aside = Staging::findSetAside (t.getInstallFile());
+                    EXPECT_EQ (result.setAside.contains (aside.getFullPathName()), aside != juce::File()) << t.displayName;
+
                     if (listener.outcomes.count (i) > 0 && listener.outcomes[i] == StepOutcome::finished)
                     {
                         EXPECT_EQ (versionAt (t.getInstallFile(), t), "new") << t.displayName << " was reported finished";
