@@ -71,14 +71,18 @@ StepOutcome outcomeOf (PromptedResult result)
     return StepOutcome::stopped;
 }
 
+juce::String createFolderMessage (const juce::File& shownAs, const juce::Result& result)
+{
+    return closeApplications + "Could not create the directory:\n" + shownAs.getFullPathName() + "\n" + result.getErrorMessage();
+}
+
 PromptedResult createFolderAsking (const juce::File& folder, const juce::File& shownAs)
 {
     juce::Result result = juce::Result::ok();
     const auto& named = shownAs == juce::File() ? folder : shownAs;
 
     return retryUntilDone ([&] { result = FileSystem::getCurrent().createDirectory (folder); return result.wasOk(); },
-                           [&] { return closeApplications + "Could not create the directory:\n"
-                                          + named.getFullPathName() + "\n" + result.getErrorMessage(); });
+                           [&] { return createFolderMessage (named, result); });
 }
 
 bool liesInside (const juce::File& file, const juce::File& folder)
@@ -175,6 +179,9 @@ bool replaceFileWithData (const juce::File& file, const juce::MemoryBlock& data)
     if (fs.writeFile (temp, data.getData(), data.getSize()) && fs.move (temp, file))
         return true;
 
-    fs.deleteFile (temp);
+    // Written exclusively, so what is at temp is ours unless the write found something there.
+    if (! temp.isSymbolicLink())
+        fs.deleteFile (temp);
+
     return false;
 }

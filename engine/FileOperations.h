@@ -59,6 +59,10 @@ PromptedResult retryUntilDone (Step&& step, Message&& message)
     unfinished, "Cancel Installation" stops the pass. */
 StepOutcome outcomeOf (PromptedResult result);
 
+/** The retry prompt's message for a folder that could not be created: it names shownAs and
+    the reason. */
+juce::String createFolderMessage (const juce::File& shownAs, const juce::Result& result);
+
 /** Creates folder and its parents, asking on failure with the directory message naming
     shownAs (folder itself when not given). */
 PromptedResult createFolderAsking (const juce::File& folder, const juce::File& shownAs = {});

@@ -44,7 +44,7 @@ namespace
         }
 
         auto& fs = FileSystem::getCurrent();
-        const auto temp = Staging::newEntryBeside (item);
+        auto temp = Staging::newEntryBeside (item);
         juce::MemoryBlock data;
         bool verified = false;
 
@@ -54,7 +54,17 @@ namespace
         {
             verified = verified || context.archive.readVerifiedEntry (index, data) == PayloadArchive::ReadResult::ok;
 
-            if (verified && fs.writeFile (temp, data.getData(), data.getSize()))
+            if (! verified)
+                return false;
+
+            // Written exclusively: a name someone else took first is theirs, and given up.
+            if (temp.exists() || temp.isSymbolicLink())
+            {
+                temp = Staging::newEntryBeside (item);
+                return false;
+            }
+
+            if (fs.writeFile (temp, data.getData(), data.getSize()))
                 return true;
 
             fs.deleteFile (temp);
@@ -70,14 +80,24 @@ namespace
 
     Staged stageFolder (const TargetWork& target, EngineContext& context, const juce::File& item)
     {
-        const auto staging = Staging::newEntryBeside (item);
-        const auto created = createFolderAsking (staging, item);
+        auto& fs = FileSystem::getCurrent();
+        auto staging = Staging::newEntryBeside (item);
+        auto creation = juce::Result::ok();
+
+        // Created exclusively: a name that someone else took first is given up for a fresh one.
+        const auto created = retryUntilDone ([&]
+        {
+            creation = fs.createNewDirectory (staging);
+
+            if (creation.failed())
+                staging = Staging::newEntryBeside (item);
+
+            return creation.wasOk();
+        },
+        [&] { return createFolderMessage (item, creation); });
 
         if (created != PromptedResult::done)
-        {
-            deleteEntry (staging);
             return { outcomeOf (created), {} };
-        }
 
         const auto result = extractArchiveFolder (context.archive, target.archivePath, staging, item);
 

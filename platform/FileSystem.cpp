@@ -23,23 +23,18 @@ juce::Result SystemFileSystem::createDirectory (const juce::File& folder)
     return folder.createDirectory();
 }
 
+juce::Result SystemFileSystem::createNewDirectory (const juce::File& folder)
+{
+    if (NativeSystem::createNewDirectory (folder))
+        return juce::Result::ok();
+
+    return juce::Result::fail (folder.exists() || folder.isSymbolicLink() ? "Something is there already"
+                                                                          : "The folder could not be created");
+}
+
 bool SystemFileSystem::writeFile (const juce::File& file, const void* data, size_t size)
 {
-    // Unbuffered, so that a short write is reported by the write itself; the flush reaches the
-    // disk (fsync, FlushFileBuffers) before anyone moves the file into place.
-    juce::FileOutputStream out (file, 0);
-
-    if (! out.openedOk())
-        return false;
-
-    if (! out.setPosition (0) || out.truncate().failed())
-        return false;
-
-    if (size > 0 && ! out.write (data, size))
-        return false;
-
-    out.flush();
-    return out.getStatus().wasOk();
+    return NativeSystem::writeNewFile (file, data, size);
 }
 
 bool SystemFileSystem::move (const juce::File& from, const juce::File& to)

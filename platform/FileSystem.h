@@ -17,8 +17,13 @@ public:
     /** Creates folder and any missing parents. */
     virtual juce::Result createDirectory (const juce::File& folder) = 0;
 
-    /** Creates file (or empties it) and writes data as its whole content, then waits until the
-        system has it on the disk. False on any short or failed write. */
+    /** Creates folder, whose parent exists, and fails when anything is there already. */
+    virtual juce::Result createNewDirectory (const juce::File& folder) = 0;
+
+    /** Creates file, which must not exist yet (not even as a link), and writes data as its
+        whole content, then waits until the system has it on the disk. False when something is
+        there already, and on any short or failed write: a name someone else took first is
+        never written through. */
     virtual bool writeFile (const juce::File& file, const void* data, size_t size) = 0;
 
     /** Renames from to to in one step. A file at to is replaced by the same step, and stays as
@@ -63,6 +68,7 @@ class SystemFileSystem : public FileSystem
 {
 public:
     juce::Result createDirectory (const juce::File&) override;
+    juce::Result createNewDirectory (const juce::File&) override;
     bool writeFile (const juce::File&, const void*, size_t) override;
     bool move (const juce::File&, const juce::File&) override;
     bool exchange (const juce::File&, const juce::File&) override;

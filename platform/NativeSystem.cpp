@@ -93,6 +93,63 @@ bool exchange ([[maybe_unused]] const juce::File& a, [[maybe_unused]] const juce
    #endif
 }
 
+bool createNewDirectory (const juce::File& folder)
+{
+   #if JUCE_WINDOWS
+    return CreateDirectoryW (folder.getFullPathName().toWideCharPointer(), nullptr) != 0;
+   #else
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0755) == 0;
+   #endif
+}
+
+bool writeNewFile (const juce::File& file, const void* data, size_t size)
+{
+    auto* bytes = static_cast<const char*> (data);
+
+   #if JUCE_WINDOWS
+    // CREATE_NEW fails on anything there, and a reparse point counts as something.
+    auto* handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+
+    bool ok = true;
+
+    for (size_t done = 0; ok && done < size;)
+    {
+        const auto chunk = (DWORD) juce::jmin (size - done, (size_t) 1 << 30);
+        DWORD written = 0;
+        ok = WriteFile (handle, bytes + done, chunk, &written, nullptr) != 0 && written == chunk;
+        done += written;
+    }
+
+    ok = ok && FlushFileBuffers (handle) != 0;
+    return CloseHandle (handle) != 0 && ok;
+   #else
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        return false;
+
+    bool ok = true;
+
+    for (size_t done = 0; ok && done < size;)
+    {
+        const auto n = ::write (fd, bytes + done, size - done);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        ok = n > 0;
+        done += ok ? (size_t) n : 0;
+    }
+
+    ok = ok && ::fsync (fd) == 0;
+    return ::close (fd) == 0 && ok;
+   #endif
+}
+
 bool canOthersChange ([[maybe_unused]] const juce::File& file)
 {
    #if JUCE_WINDOWS

@@ -81,6 +81,13 @@ namespace NativeSystem
         at to is never replaced. */
     bool moveReplacing (const juce::File& from, const juce::File& to);
 
+    /** Creates folder exclusively: false when anything, a link included, is there already. */
+    bool createNewDirectory (const juce::File& folder);
+
+    /** Creates file exclusively, never through a link (Linux O_EXCL | O_NOFOLLOW, Windows
+        CREATE_NEW), writes data as its whole content and flushes it to the disk. */
+    bool writeNewFile (const juce::File& file, const void* data, size_t size);
+
     /** True when someone other than the administrators could change file: on Linux, owned by
         a user other than root and the one running, or writable by its group or by others.
         Windows: its access list is not read yet (false). */

@@ -53,6 +53,12 @@ public:
                        juce::Result::fail ("made to fail"));
     }
 
+    juce::Result createNewDirectory (const juce::File& f) override
+    {
+        return change ("create " + f.getFullPathName(), [&] { return SystemFileSystem::createNewDirectory (f); },
+                       juce::Result::fail ("made to fail"));
+    }
+
     bool writeFile (const juce::File& f, const void* d, size_t s) override
     {
         return change ("write " + f.getFullPathName(), [&] { return SystemFileSystem::writeFile (f, d, s); });
