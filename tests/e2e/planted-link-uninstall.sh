@@ -20,11 +20,7 @@ before=$(cd "$theirs" && find . -type f -exec md5sum {} + | sort)
 ln -s "$theirs" "$library" || { echo "FAIL: cannot plant the link"; exit 1; }
 
 start_and_agree "$exe" || fail "no main window"
-click_until_window "$w" 745 90 "Uninstalling: "                    # Uninstall (700, 80, 90, 20)
-wait_window "Uninstalling: " > /dev/null || fail "no uninstall confirmation"
-answer_box "Uninstalling: " || fail "uninstall not confirmed"
-wait_window "Uninstallation has finished!" > /dev/null || fail "no uninstall end box"
-answer_box "Uninstallation has finished!" || fail "uninstall end box not answered"
+uninstall_through "Uninstallation has finished!" || fail "no uninstall confirmation or end box"
 wait "$pid"; code=$?
 [ "$code" -eq 0 ] || fail "exited with $code"
 
