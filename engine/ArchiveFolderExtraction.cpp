@@ -81,7 +81,16 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
             // Resolved where the link will finally lie, not in a staging folder that goes away.
             const auto resolved = named.getChildFile (rel).getParentDirectory().getChildFile (linkText);
 
-            if (! fs.createSymbolicLink (target, resolved.getFullPathName()))
+            // Its kind comes from the tree being staged (the final place holds nothing yet on a
+            // first install, the old tree on an update): a folder there or in the archive.
+            const auto staged = target.getParentDirectory().getChildFile (linkText);
+            const auto isFolder = liesInside (staged, folder)
+                                    ? staged.isDirectory()
+                                        || archive.hasEntryStartingWith (prefix + staged.getRelativePathFrom (folder)
+                                                                                        .replaceCharacter ('\\', '/') + "/")
+                                    : staged == folder || resolved.isDirectory();
+
+            if (! fs.createSymbolicLink (target, resolved.getFullPathName(), isFolder))
                 return juce::Result::fail ("Failed to create symbolic link: " + shown);
         }
         else if (! replaceFileWithData (target, data))

@@ -59,14 +59,30 @@ bool isItemDirectlyInFolder (const TargetWork& target)
     return target.getInstallFile().getParentDirectory() == target.destinationFolder;
 }
 
+StepOutcome outcomeOf (PromptedResult result)
+{
+    switch (result)
+    {
+        case PromptedResult::done:      return StepOutcome::finished;
+        case PromptedResult::ignored:   return StepOutcome::notInstalled;
+        case PromptedResult::cancelled: break;
+    }
+
+    return StepOutcome::stopped;
+}
+
+juce::String createFolderMessage (const juce::File& shownAs, const juce::Result& result)
+{
+    return closeApplications + "Could not create the directory:\n" + shownAs.getFullPathName() + "\n" + result.getErrorMessage();
+}
+
 PromptedResult createFolderAsking (const juce::File& folder, const juce::File& shownAs)
 {
     juce::Result result = juce::Result::ok();
     const auto& named = shownAs == juce::File() ? folder : shownAs;
 
     return retryUntilDone ([&] { result = FileSystem::getCurrent().createDirectory (folder); return result.wasOk(); },
-                           [&] { return closeApplications + "Could not create the directory:\n"
-                                          + named.getFullPathName() + "\n" + result.getErrorMessage(); });
+                           [&] { return createFolderMessage (named, result); });
 }
 
 bool liesInside (const juce::File& file, const juce::File& folder)
@@ -90,6 +106,10 @@ bool liesBeyondLink (const juce::File& root, const juce::File& file, bool includ
 {
     if (! liesInside (file, root))
         return false;
+
+    // A root that is a link leads out of its own tree at once.
+    if (root.isSymbolicLink())
+        return true;
 
     // Down from root, one component at a time: a level that is a link leads out of root's tree,
     // and below a level that does not exist there is nothing at all. (Walking up from file with
@@ -159,6 +179,9 @@ bool replaceFileWithData (const juce::File& file, const juce::MemoryBlock& data)
     if (fs.writeFile (temp, data.getData(), data.getSize()) && fs.move (temp, file))
         return true;
 
-    fs.deleteFile (temp);
+    // Written exclusively, so what is at temp is ours unless the write found something there.
+    if (! temp.isSymbolicLink())
+        fs.deleteFile (temp);
+
     return false;
 }

@@ -55,6 +55,14 @@ PromptedResult retryUntilDone (Step&& step, Message&& message)
     }
 }
 
+/** The step's outcome after a prompted action: done finishes it, "Ignore" leaves the target
+    unfinished, "Cancel Installation" stops the pass. */
+StepOutcome outcomeOf (PromptedResult result);
+
+/** The retry prompt's message for a folder that could not be created: it names shownAs and
+    the reason. */
+juce::String createFolderMessage (const juce::File& shownAs, const juce::Result& result);
+
 /** Creates folder and its parents, asking on failure with the directory message naming
     shownAs (folder itself when not given). */
 PromptedResult createFolderAsking (const juce::File& folder, const juce::File& shownAs = {});
@@ -62,7 +70,7 @@ PromptedResult createFolderAsking (const juce::File& folder, const juce::File& s
 /** True when file lies below folder (by their full paths, which must be normalised). */
 bool liesInside (const juce::File& file, const juce::File& folder);
 
-/** True when a folder between root (exclusive) and file (exclusive) is a symbolic link, or file
+/** True when root itself or a folder between it and file (exclusive) is a symbolic link, or file
     itself is one when includeFile is set: such a path leads out of root's own tree. */
 bool liesBeyondLink (const juce::File& root, const juce::File& file, bool includeFile);
 

@@ -1,5 +1,6 @@
 #include "engine/FolderWalk.h"
 #include "engine/EngineContext.h"
+#include "platform/FileSystem.h"
 
 juce::StringArray FolderWalk::splitPatterns (const juce::String& pattern)
 {
@@ -13,9 +14,16 @@ juce::StringArray FolderWalk::splitPatterns (const juce::String& pattern)
 bool FolderWalk::walk (const juce::File& folder, int whatToLookFor, bool recursive, const juce::StringArray& patterns,
                        juce::Array<juce::File>& results, const std::function<bool (int)>& visited)
 {
+    // A link is an entry, never a folder to walk, at the root as at any depth: what it leads to
+    // is not ours to count, search or remove. A network path would have the elevated installer
+    // authenticate to whichever host it names.
+    if (folder.isSymbolicLink() || isNetworkPath (folder.getFullPathName()))
+        return true;
+
     int entriesVisited = 0;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*", whatToLookFor))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*", whatToLookFor,
+                                                            juce::File::FollowSymlinks::no))
     {
         const auto file = entry.getFile();
         const auto path = file.getFullPathName();

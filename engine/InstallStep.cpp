@@ -11,18 +11,6 @@
 
 namespace
 {
-    StepOutcome outcomeOf (PromptedResult result)
-    {
-        switch (result)
-        {
-            case PromptedResult::done:      return StepOutcome::finished;
-            case PromptedResult::ignored:   return StepOutcome::notInstalled;
-            case PromptedResult::cancelled: break;
-        }
-
-        return StepOutcome::stopped;
-    }
-
     juce::String fileMessage (const juce::File& item)
     {
         return closeApplications + "Could not create the file:\n" + item.getFullPathName();
@@ -56,7 +44,7 @@ namespace
         }
 
         auto& fs = FileSystem::getCurrent();
-        const auto temp = Staging::newEntryBeside (item);
+        auto temp = Staging::newEntryBeside (item);
         juce::MemoryBlock data;
         bool verified = false;
 
@@ -66,7 +54,17 @@ namespace
         {
             verified = verified || context.archive.readVerifiedEntry (index, data) == PayloadArchive::ReadResult::ok;
 
-            if (verified && fs.writeFile (temp, data.getData(), data.getSize()))
+            if (! verified)
+                return false;
+
+            // Written exclusively: a name someone else took first is theirs, and given up.
+            if (temp.exists() || temp.isSymbolicLink())
+            {
+                temp = Staging::newEntryBeside (item);
+                return false;
+            }
+
+            if (fs.writeFile (temp, data.getData(), data.getSize()))
                 return true;
 
             fs.deleteFile (temp);
@@ -82,14 +80,24 @@ namespace
 
     Staged stageFolder (const TargetWork& target, EngineContext& context, const juce::File& item)
     {
-        const auto staging = Staging::newEntryBeside (item);
-        const auto created = createFolderAsking (staging, item);
+        auto& fs = FileSystem::getCurrent();
+        auto staging = Staging::newEntryBeside (item);
+        auto creation = juce::Result::ok();
+
+        // Created exclusively: a name that someone else took first is given up for a fresh one.
+        const auto created = retryUntilDone ([&]
+        {
+            creation = fs.createNewDirectory (staging);
+
+            if (creation.failed())
+                staging = Staging::newEntryBeside (item);
+
+            return creation.wasOk();
+        },
+        [&] { return createFolderMessage (item, creation); });
 
         if (created != PromptedResult::done)
-        {
-            deleteEntry (staging);
             return { outcomeOf (created), {} };
-        }
 
         const auto result = extractArchiveFolder (context.archive, target.archivePath, staging, item);
 
@@ -108,30 +116,51 @@ namespace
     //==============================================================================
     /** Puts staged in item's place, whatever kind each is, so that item is at every moment the
         old or the new one: swapped in one step where the system can, otherwise the old one goes
-        aside for the moment of one rename and comes back if the new one cannot move in. */
-    bool swapIn (const juce::File& staged, const juce::File& item)
+        aside for the moment of one rename. If the new one cannot move in, the old one is put
+        back before the user is asked anything, so that "Retry" starts from where it began; the
+        staged entry goes unless the item ends up new. */
+    StepOutcome swapInAsking (const juce::File& staged, const juce::File& item, const juce::String& message,
+                              EngineContext& context)
     {
         auto& fs = FileSystem::getCurrent();
 
-        if (fs.exchange (staged, item))
+        for (;;)
         {
-            deleteEntry (staged);       // the old item now; left over, the next run removes it
-            return true;
+            if (fs.exchange (staged, item))
+            {
+                deleteEntry (staged);       // the old item now; left over, the next run removes it
+                return StepOutcome::finished;
+            }
+
+            const auto aside = Staging::newAsideBeside (item);
+
+            if (fs.move (item, aside))
+            {
+                if (fs.move (staged, item))
+                {
+                    deleteEntry (aside);
+                    return StepOutcome::finished;
+                }
+
+                const auto back = retryUntilDone ([&] { return fs.move (aside, item); }, [&] { return message; });
+
+                if (back != PromptedResult::done)
+                {
+                    // Never deleted: the next run's preparation puts it back.
+                    context.log ("Set aside: " + aside.getFullPathName());
+                    deleteEntry (staged);
+                    return outcomeOf (back);
+                }
+            }
+
+            const auto answer = showRetryPrompt (message);
+
+            if (answer != 1)
+            {
+                deleteEntry (staged);
+                return answer == 2 ? StepOutcome::notInstalled : StepOutcome::stopped;
+            }
         }
-
-        const auto aside = Staging::newAsideBeside (item);
-
-        if (! fs.move (item, aside))
-            return false;
-
-        if (fs.move (staged, item))
-        {
-            deleteEntry (aside);
-            return true;
-        }
-
-        fs.move (aside, item);          // failing that, the next run puts it back
-        return false;
     }
 
     /** Runs put until it succeeds or the user gives up; the staged entry goes either way. */
@@ -261,9 +290,16 @@ namespace
             whole = whole && result == PromptedResult::done;
         }
 
+        // A file that would not go leaves an old file the new library does not have.
         for (const auto& f : oldFiles)
-            if (! liesBeyondLink (item, f, false) && ! newFiles.contains (f.getRelativePathFrom (item), ignoreCase))
-                fs.deleteFile (f);
+        {
+            if (! liesBeyondLink (item, f, false) && ! newFiles.contains (f.getRelativePathFrom (item), ignoreCase)
+                 && ! fs.deleteFile (f))
+            {
+                context.log ("Could not remove: " + f.getFullPathName());
+                whole = false;
+            }
+        }
 
         deleteEntry (staged);
         return whole ? StepOutcome::finished : StepOutcome::notInstalled;
@@ -297,7 +333,7 @@ namespace
 
             clearReadOnlyBelow (item);
             context.log ("Create File: " + p);
-            return putAsking (staged, [&] { return swapIn (staged, item); }, replaceFolderMessage (item));
+            return swapInAsking (staged, item, replaceFolderMessage (item), context);
         }
 
         context.log ("Remove Single File: " + p);
@@ -308,7 +344,7 @@ namespace
             return putAsking (staged, [&] { fs.setReadOnly (item, false); return fs.move (staged, item); },
                               replaceFileMessage (item));
 
-        return putAsking (staged, [&] { return swapIn (staged, item); }, replaceFileMessage (item));
+        return swapInAsking (staged, item, replaceFileMessage (item), context);
     }
 }
 
@@ -329,7 +365,7 @@ StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& cont
     }
 
     const auto item = target.getInstallFile();
-    Staging::removeStale (item);
+    Staging::removeStale (item, context.log);
 
     const auto staged = target.folderItem ? stageFolder (target, context, item)
                                           : stageSingleFile (target, context, item);

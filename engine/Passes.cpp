@@ -1,4 +1,5 @@
 #include "engine/Passes.h"
+#include "engine/Staging.h"
 
 namespace
 {
@@ -27,7 +28,13 @@ namespace
             }
 
             if (outcome == StepOutcome::notInstalled)
+            {
                 result.notInstalled.add (target.displayName);
+                const auto aside = Staging::findSetAside (target.getInstallFile());
+
+                if (aside != juce::File())
+                    result.setAside.add (aside.getFullPathName());
+            }
 
             context.log ({});
         }

@@ -19,7 +19,8 @@ public:
 struct PassResult
 {
     bool completed = true;              // false: a step stopped the pass
-    juce::StringArray notInstalled;     // display names of the targets that could not be written whole
+    juce::StringArray notInstalled;     // display names of the targets that could not be written (or removed) whole
+    juce::StringArray setAside;         // old items that wait beside their place to be put back
 };
 
 namespace Engine

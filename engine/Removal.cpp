@@ -6,111 +6,151 @@
 #include "engine/Staging.h"
 #include "platform/FileSystem.h"
 
-bool Engine::removeInstalledItem (const TargetWork& target, EngineContext& context)
+namespace
 {
-    const auto item = target.getInstallFile();
-    const auto p = item.getFullPathName();
-    auto& fs = FileSystem::getCurrent();
-    context.log ("Remove File: " + p);
-
-    // Without a folder there is no item: the path would name one in the drive's root.
-    if (target.destinationFolder == juce::File())
-        return true;
-
-    if (! isItemDirectlyInFolder (target))
+    /** Takes item out of its place under a staging name beside it, then deletes it there: a kill
+        or a file held open (Windows renames no folder with an open file inside) leaves the whole
+        item or a staging entry that the next run removes, never half of it. */
+    StepOutcome removeWhole (const juce::File& item, const juce::String& message, EngineContext& context)
     {
-        showInternalError (itemOutsideFolderError, target.itemName);
-        return false;
+        auto& fs = FileSystem::getCurrent();
+        const auto doomed = Staging::newEntryBeside (item);
+        const auto moved = retryUntilDone ([&] { return fs.move (item, doomed); }, [&] { return message; });
+
+        if (moved != PromptedResult::done)
+            return outcomeOf (moved);
+
+        if (deleteEntry (doomed))
+            return StepOutcome::finished;
+
+        context.log ("Could not remove: " + doomed.getFullPathName());
+        return StepOutcome::notInstalled;
     }
 
-    if (item.exists() && ! item.isDirectory())
+    StepOutcome removeItem (const TargetWork& target, EngineContext& context)
     {
-        context.log ("Remove Single File: " + p);
+        const auto item = target.getInstallFile();
+        const auto p = item.getFullPathName();
+        auto& fs = FileSystem::getCurrent();
+        context.log ("Remove File: " + p);
 
-        // Windows deletes no read-only file, as the folder removal knows for its files.
-        return retryUntilDone ([&] { fs.setReadOnly (item, false); return fs.deleteFile (item); },
-                               [&] { return closeApplications + "Could not remove/replace the file:\n"
-                                              + target.getInstallFile().getFullPathName(); })
-               != PromptedResult::cancelled;
-    }
+        // Without a folder there is no item: the path would name one in the drive's root.
+        if (target.destinationFolder == juce::File())
+            return StepOutcome::finished;
 
-    if (! item.isDirectory())
-        return true;
-
-    const auto folderMessage = [&] { return closeApplications + "Could not remove/replace the directory:\n" + p; };
-    const auto& pattern = target.filePattern;
-
-    for (;;)
-    {
-        context.log ("Remove Folder: " + p);
-
-        // A search the user cancelled has not seen every file: neither the size guard nor the
-        // "no files left" decision may rest on it, so the folder counts as not removable.
-        bool cancelled = false;
-
-        if (pattern.isNotEmpty())
+        if (! isItemDirectlyInFolder (target))
         {
-            context.log ("Delete/Replace Files");
+            showInternalError (itemOutsideFolderError, target.itemName);
+            return StepOutcome::stopped;
+        }
 
-            juce::Array<juce::File> found;
-            const int n = context.search.findFiles (found, item, pattern, cancelled);
+        const auto fileMessage = closeApplications + "Could not remove/replace the file:\n" + p;
+
+        // A link at the item's place (a symbolic link, a junction) was not made by us: it goes
+        // itself, and nothing it leads to is walked, cleared or deleted.
+        if (item.isSymbolicLink())
+        {
+            context.log ("Remove Link: " + p);
+            return outcomeOf (retryUntilDone ([&] { return fs.deleteFile (item); }, [&] { return fileMessage; }));
+        }
+
+        if (item.exists() && ! item.isDirectory())
+        {
+            context.log ("Remove Single File: " + p);
+
+            // Windows deletes no read-only file, as the folder removal knows for its files.
+            fs.setReadOnly (item, false);
+            return removeWhole (item, fileMessage, context);
+        }
+
+        if (! item.isDirectory())
+            return StepOutcome::finished;
+
+        const auto folderMessage = closeApplications + "Could not remove/replace the directory:\n" + p;
+        const auto& pattern = target.filePattern;
+
+        for (;;)
+        {
+            context.log ("Remove Folder: " + p);
+
+            // A search the user cancelled has not seen every file: neither the size guard nor the
+            // "no files left" decision may rest on it, so the folder counts as not removable.
+            bool cancelled = false;
+            bool allDeleted = true;
+
+            if (pattern.isNotEmpty())
+            {
+                context.log ("Delete/Replace Files");
+
+                juce::Array<juce::File> found;
+                const int n = context.search.findFiles (found, item, pattern, cancelled);
+
+                if (! cancelled)
+                {
+                    if (n > maxFilesPerRemoval)
+                    {
+                        showInternalError (57846, p);
+                        return StepOutcome::stopped;
+                    }
+
+                    if (n > 0)
+                        clearReadOnlyBelow (item);
+
+                    // The walk enters no link; this keeps a folder swapped for one since then out.
+                    for (auto& f : found)
+                    {
+                        if (! liesBeyondLink (item, f, false) && ! fs.deleteFile (f))
+                        {
+                            context.log ("Could not remove: " + f.getFullPathName());
+                            allDeleted = false;
+                        }
+                    }
+                }
+            }
+
+            juce::Array<juce::File> remaining;
+            int m = 0;
 
             if (! cancelled)
+                m = context.search.findFiles (remaining, item, "*", cancelled);
+
+            if (cancelled)
             {
-                if (n > maxFilesPerRemoval)
+                switch (showRetryPrompt (folderMessage))
                 {
-                    showInternalError (57846, p);
-                    return false;
+                    case 1:  continue;
+                    case 2:  return StepOutcome::notInstalled;
+                    default: return StepOutcome::stopped;
+                }
+            }
+
+            if (pattern.isNotEmpty())
+            {
+                if (m == 0)
+                {
+                    context.log ("Delete Empty Folder " + p);
+                    fs.deleteRecursively (item);
                 }
 
-                if (n > 0)
-                    clearReadOnlyBelow (item);
-
-                // The walk follows links, so it also reports files that only a link inside the
-                // library leads to: those belong elsewhere and stay.
-                for (auto& f : found)
-                    if (! liesBeyondLink (item, f, false))
-                        fs.deleteFile (f);
+                clearReadOnlyBelow (item);
+                return allDeleted ? StepOutcome::finished : StepOutcome::notInstalled;
             }
-        }
 
-        juce::Array<juce::File> remaining;
-        int m = 0;
-
-        if (! cancelled)
-            m = context.search.findFiles (remaining, item, "*", cancelled);
-
-        if (cancelled)
-        {
-            switch (showRetryPrompt (folderMessage()))
+            if (m > maxFilesPerRemoval)
             {
-                case 1:  continue;
-                case 2:  return true;
-                default: return false;
+                showInternalError (82468, p);
+                return StepOutcome::stopped;
             }
+
+            clearReadOnlyBelow (item);
+            return removeWhole (item, folderMessage, context);
         }
-
-        if (pattern.isNotEmpty())
-        {
-            if (m == 0)
-            {
-                context.log ("Delete Empty Folder " + p);
-                fs.deleteRecursively (item);
-            }
-        }
-        else if (m > maxFilesPerRemoval)
-        {
-            showInternalError (82468, p);
-            return false;
-        }
-
-        clearReadOnlyBelow (item);
-
-        if (pattern.isNotEmpty())
-            return true;
-
-        return retryUntilDone ([&] { return fs.deleteRecursively (item); }, folderMessage) != PromptedResult::cancelled;
     }
+}
+
+bool Engine::removeInstalledItem (const TargetWork& target, EngineContext& context)
+{
+    return passGoesOn (removeItem (target, context));
 }
 
 //==============================================================================
@@ -119,10 +159,6 @@ StepOutcome Engine::uninstallTarget (const TargetWork& target, EngineContext& co
     if (const auto refused = checkBeforeStep (target, 28654))
         return *refused;
 
-    Staging::removeStale (target.getInstallFile());
-
-    if (! removeInstalledItem (target, context))
-        return StepOutcome::stopped;
-
-    return StepOutcome::finished;
+    Staging::removeStale (target.getInstallFile(), context.log);
+    return removeItem (target, context);
 }

@@ -1,6 +1,7 @@
 #include "engine/Staging.h"
 #include "engine/FileOperations.h"
 #include "platform/FileSystem.h"
+#include "platform/Platform.h"
 
 const juce::String Staging::namePrefix (".pluginsetup~");
 
@@ -15,17 +16,44 @@ namespace
 
     juce::File unusedBeside (const juce::File& item, const juce::String& suffix)
     {
-        auto& random = juce::Random::getSystemRandom();
-
+        // From the system's cryptographic source: a name that someone could guess could be
+        // created first, by someone else.
         for (;;)
         {
+            juce::uint32 random = 0;
+            NativeSystem::fillWithRandomBytes (&random, sizeof (random));
+
             const auto candidate = item.getSiblingFile (prefixFor (item)
-                                                         + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8)
+                                                         + juce::String::toHexString ((int) random).paddedLeft ('0', 8)
                                                          + suffix);
 
             if (! candidate.exists() && ! candidate.isSymbolicLink())
                 return candidate;
         }
+    }
+
+    bool isMissing (const juce::File& item)
+    {
+        return ! item.exists() && ! item.isSymbolicLink();
+    }
+
+    /** The staging entries of item beside it, links included. */
+    juce::Array<juce::File> entriesOf (const juce::File& item)
+    {
+        juce::Array<juce::File> entries;
+        const auto folder = item.getParentDirectory();
+
+        if (item == juce::File() || ! folder.isDirectory())
+            return entries;
+
+        const auto prefix = prefixFor (item);
+
+        for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                        juce::File::FollowSymlinks::no))
+            if (entry.getFileName().startsWith (prefix))
+                entries.add (entry);
+
+        return entries;
     }
 }
 
@@ -37,29 +65,51 @@ bool Staging::isStagingName (const juce::String& fileName)
     return fileName.startsWith (namePrefix);
 }
 
-void Staging::removeStale (const juce::File& item)
+juce::File Staging::findSetAside (const juce::File& item)
 {
-    const auto folder = item.getParentDirectory();
+    if (isMissing (item))
+        for (const auto& entry : entriesOf (item))
+            if (entry.getFileName().endsWith (asideSuffix) && ! entry.isSymbolicLink())
+                return entry;
 
-    if (item == juce::File() || ! folder.isDirectory())
-        return;
+    return {};
+}
 
-    const auto prefix = prefixFor (item);
+void Staging::removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log)
+{
+    auto& fs = FileSystem::getCurrent();
 
-    for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                    juce::File::FollowSymlinks::no))
+    for (const auto& entry : entriesOf (item))
     {
-        const auto name = entry.getFileName();
-
-        if (! name.startsWith (prefix))
+        // We never stage a link at the top: this one was planted, and neither becomes the item
+        // nor leads a delete anywhere.
+        if (entry.isSymbolicLink())
+        {
+            log ("Left alone, a link: " + entry.getFullPathName());
             continue;
+        }
 
         // Only the swap of whole items ever sets one aside, and only for the moment between two
-        // renames: if the run ended there, this is the item the user had.
-        if (name.endsWith (asideSuffix) && ! item.exists() && ! item.isSymbolicLink()
-             && FileSystem::getCurrent().move (entry, item))
-            continue;
+        // renames: if the run ended there, this is the item the user had. It is never deleted
+        // while its place is empty.
+        if (entry.getFileName().endsWith (asideSuffix) && isMissing (item))
+        {
+            log ("Put back: " + entry.getFullPathName());
 
-        deleteEntry (entry);
+            const auto back = retryUntilDone ([&] { return fs.move (entry, item); },
+                                              [&] { return closeApplications + "Could not remove/replace the "
+                                                             + (entry.isDirectory() ? "directory" : "file")
+                                                             + ":\n" + item.getFullPathName(); });
+
+            if (back != PromptedResult::done)
+                log ("Set aside: " + entry.getFullPathName());
+
+            continue;
+        }
+
+        log ("Remove Stale: " + entry.getFullPathName());
+
+        if (! deleteEntry (entry))
+            log ("Could not remove: " + entry.getFullPathName());
     }
 }

@@ -25,7 +25,8 @@ namespace
             numEntries = read16 (data + pos + 10);
             auto offset = (juce::int64) read32 (data + pos + 16);
 
-            if (offset >= 4 && (size_t) offset + 4 <= size && read32 (data + offset) != 0x02014b50
+            // Compared without adding to the offset: in a 32-bit build that sum can wrap.
+            if (offset >= 4 && (juce::uint64) offset <= (juce::uint64) size - 4 && read32 (data + offset) != 0x02014b50
                  && read32 (data + offset - 4) == 0x02014b50)
                 offset -= 4;
 
@@ -80,7 +81,7 @@ juce::int64 findEntryDataStart (const juce::uint8* data, size_t size, const Cent
 {
     const auto local = (size_t) record.localHeader;
 
-    if (local + 30 > size || read32 (data + local) != 0x04034b50)
+    if (local > size || size - local < 30 || read32 (data + local) != 0x04034b50)
         return -1;
 
     const auto start = local + 30 + read16 (data + local + 26) + read16 (data + local + 28);

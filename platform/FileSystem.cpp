@@ -6,29 +6,35 @@ FileSystem& FileSystem::getCurrent()
     return Overridable<FileSystem, SystemFileSystem>::getCurrent();
 }
 
+bool isNetworkPath (const juce::String& path)
+{
+    return path.substring (0, 2).replaceCharacter ('/', '\\') == "\\\\";
+}
+
+bool isDevicePath (const juce::String& path)
+{
+    const auto start = path.substring (0, 4).replaceCharacter ('/', '\\');
+    return start == "\\\\?\\" || start == "\\\\.\\";
+}
+
 //==============================================================================
 juce::Result SystemFileSystem::createDirectory (const juce::File& folder)
 {
     return folder.createDirectory();
 }
 
+juce::Result SystemFileSystem::createNewDirectory (const juce::File& folder)
+{
+    if (NativeSystem::createNewDirectory (folder))
+        return juce::Result::ok();
+
+    return juce::Result::fail (folder.exists() || folder.isSymbolicLink() ? "Something is there already"
+                                                                          : "The folder could not be created");
+}
+
 bool SystemFileSystem::writeFile (const juce::File& file, const void* data, size_t size)
 {
-    // Unbuffered, so that a short write is reported by the write itself; the flush reaches the
-    // disk (fsync, FlushFileBuffers) before anyone moves the file into place.
-    juce::FileOutputStream out (file, 0);
-
-    if (! out.openedOk())
-        return false;
-
-    if (! out.setPosition (0) || out.truncate().failed())
-        return false;
-
-    if (size > 0 && ! out.write (data, size))
-        return false;
-
-    out.flush();
-    return out.getStatus().wasOk();
+    return NativeSystem::writeNewFile (file, data, size);
 }
 
 bool SystemFileSystem::move (const juce::File& from, const juce::File& to)
@@ -56,7 +62,7 @@ bool SystemFileSystem::setReadOnly (const juce::File& file, bool shouldBeReadOnl
     return file.setReadOnly (shouldBeReadOnly, false);
 }
 
-bool SystemFileSystem::createSymbolicLink (const juce::File& link, const juce::String& target)
+bool SystemFileSystem::createSymbolicLink (const juce::File& link, const juce::String& target, bool targetIsFolder)
 {
-    return NativeSystem::createSymbolicLink (link, target);
+    return NativeSystem::createSymbolicLink (link, target, targetIsFolder);
 }

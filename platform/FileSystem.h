@@ -17,8 +17,13 @@ public:
     /** Creates folder and any missing parents. */
     virtual juce::Result createDirectory (const juce::File& folder) = 0;
 
-    /** Creates file (or empties it) and writes data as its whole content, then waits until the
-        system has it on the disk. False on any short or failed write. */
+    /** Creates folder, whose parent exists, and fails when anything is there already. */
+    virtual juce::Result createNewDirectory (const juce::File& folder) = 0;
+
+    /** Creates file, which must not exist yet (not even as a link), and writes data as its
+        whole content, then waits until the system has it on the disk. False when something is
+        there already, and on any short or failed write: a name someone else took first is
+        never written through. */
     virtual bool writeFile (const juce::File& file, const void* data, size_t size) = 0;
 
     /** Renames from to to in one step. A file at to is replaced by the same step, and stays as
@@ -38,9 +43,10 @@ public:
     /** Sets or clears the read-only attribute of this one file or folder. */
     virtual bool setReadOnly (const juce::File& file, bool shouldBeReadOnly) = 0;
 
-    /** Creates a symbolic link at link to target; an existing link is replaced, anything else
-        at link makes the call fail. */
-    virtual bool createSymbolicLink (const juce::File& link, const juce::String& target) = 0;
+    /** Creates a symbolic link at link to target, a folder link when targetIsFolder (Windows
+        walks into no file link); an existing link is replaced, anything else at link makes the
+        call fail. */
+    virtual bool createSymbolicLink (const juce::File& link, const juce::String& target, bool targetIsFolder) = 0;
 
     //==============================================================================
     /** The file system in use: the real one unless a test has installed another. */
@@ -50,16 +56,24 @@ public:
     using ScopedOverride = Overridable<FileSystem, SystemFileSystem>::ScopedOverride;
 };
 
+/** True for a path that starts with two separators: a network share (\\host\share) or the
+    system's device namespace (\\?\, \\.\), which can reach a share too. */
+bool isNetworkPath (const juce::String& path);
+
+/** True for a path in the device namespace (\\?\ or \\.\, either separator). */
+bool isDevicePath (const juce::String& path);
+
 /** The machine's own file system. */
 class SystemFileSystem : public FileSystem
 {
 public:
     juce::Result createDirectory (const juce::File&) override;
+    juce::Result createNewDirectory (const juce::File&) override;
     bool writeFile (const juce::File&, const void*, size_t) override;
     bool move (const juce::File&, const juce::File&) override;
     bool exchange (const juce::File&, const juce::File&) override;
     bool deleteFile (const juce::File&) override;
     bool deleteRecursively (const juce::File&) override;
     bool setReadOnly (const juce::File&, bool) override;
-    bool createSymbolicLink (const juce::File&, const juce::String&) override;
+    bool createSymbolicLink (const juce::File&, const juce::String&, bool) override;
 };

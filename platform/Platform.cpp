@@ -46,6 +46,13 @@ void SystemPlatform::setApplicationReturnValue (int code)
         app->setApplicationReturnValue (code);
 }
 
+bool SystemPlatform::lockInstallation()
+{
+    return NativeSystem::lockInstallation (getCommonApplicationDataFolder().getChildFile ("Wendral")
+                                                                         .getChildFile ("PluginSetup")
+                                                                         .getChildFile ("PluginSetup.lock"));
+}
+
 void SystemPlatform::quit()
 {
     juce::JUCEApplicationBase::quit();

@@ -33,6 +33,10 @@ public:
 
     virtual void setApplicationReturnValue (int code) = 0;
 
+    /** Takes the machine-wide lock that one installer holds from its preparation to its end,
+        so that two never work on the same items at once; false when another holds it. */
+    virtual bool lockInstallation() = 0;
+
     /** Posts the application's quit; it takes effect when control returns to the message loop. */
     virtual void quit() = 0;
 
@@ -55,6 +59,7 @@ public:
     juce::int64 getBytesFreeOnVolume (const juce::File& item) override;
     juce::String getVolumeLabel (const juce::File& item) override;
     void setApplicationReturnValue (int code) override;
+    bool lockInstallation() override;
     void quit() override;
 };
 
@@ -66,14 +71,36 @@ namespace NativeSystem
     /** Windows: IsWow64Process looked up in kernel32 at run time; elsewhere JUCE's answer. */
     bool isOperatingSystem64Bit();
 
-    /** Creates a symbolic link at linkFile pointing to target; an existing link is replaced,
-        anything else at linkFile makes the call fail. */
-    bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath);
+    /** Creates a symbolic link at linkFile pointing to target, of the folder kind when
+        targetIsFolder (Windows only tells them apart); an existing link is replaced, anything
+        else at linkFile makes the call fail. */
+    bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath, bool targetIsFolder);
 
     /** Renames from to to; a file at to is replaced in the same step (Windows: MoveFileExW with
         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) and kept when the move fails. A folder
         at to is never replaced. */
     bool moveReplacing (const juce::File& from, const juce::File& to);
+
+    /** Creates folder exclusively: false when anything, a link included, is there already. */
+    bool createNewDirectory (const juce::File& folder);
+
+    /** Creates file exclusively, never through a link (Linux O_EXCL | O_NOFOLLOW, Windows
+        CREATE_NEW), writes data as its whole content and flushes it to the disk. */
+    bool writeNewFile (const juce::File& file, const void* data, size_t size);
+
+    /** True when someone other than the administrators could change file: on Linux, owned by
+        a user other than root and the one running, or writable by its group or by others.
+        Windows: its access list is not read yet (false). */
+    bool canOthersChange (const juce::File& file);
+
+    /** Takes the machine-wide installation lock for the rest of the process's life (Windows: a
+        named mutex in the global namespace; elsewhere an exclusive lock on lockFile). False when
+        another process holds it. */
+    bool lockInstallation (const juce::File& lockFile);
+
+    /** Fills buffer from the system's cryptographic random source (Windows: RtlGenRandom;
+        Linux: getrandom). */
+    void fillWithRandomBytes (void* buffer, size_t size);
 
     /** Swaps two existing entries atomically where the system can (Linux: RENAME_EXCHANGE);
         false, with nothing changed, where it cannot. */

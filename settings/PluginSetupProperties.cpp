@@ -1,4 +1,5 @@
 #include "settings/PluginSetupProperties.h"
+#include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
 namespace
@@ -17,6 +18,45 @@ namespace
         o.storageFormat = juce::PropertiesFile::storeAsXML;
         o.processLock = nullptr;
         return o;
+    }
+
+    /** True when the settings file or a folder between it and the application-data folder is
+        a link. */
+    bool liesBehindLink (const juce::File& file)
+    {
+        const auto top = Platform::getCurrent().getCommonApplicationDataFolder();
+
+        for (auto f = file; f != top && f != f.getParentDirectory(); f = f.getParentDirectory())
+            if (f.isSymbolicLink())
+                return true;
+
+        return false;
+    }
+
+    /** True when other users could change the settings file or a folder from it up to the
+        application-data folder. */
+    bool othersCanChange (const juce::File& file)
+    {
+        const auto top = Platform::getCurrent().getCommonApplicationDataFolder();
+
+        for (auto f = file;; f = f.getParentDirectory())
+        {
+            if (NativeSystem::canOthersChange (f))
+                return true;
+
+            if (f == top || f == f.getParentDirectory())
+                return false;
+        }
+    }
+
+    /** True when the file's text has a markup declaration (<!DOCTYPE, <!ENTITY): the store's
+        own files never have one. */
+    bool declaresEntities (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return false;
+
+        return file.loadFileAsString().contains ("<!");
     }
 
     // Where the options put their file, rooted in the platform's common application-data folder.
@@ -55,7 +95,36 @@ juce::PropertiesFile* PluginSetupProperties::getCommonSettings()
     {
         auto o = options;
         o.commonToAllUsers = true;
-        commonSettings = std::make_unique<juce::PropertiesFile> (getSettingsFile(), o);
+        auto file = getSettingsFile();
+        const auto say = [this, &file] (const juce::String& why)
+        {
+            if (log != nullptr)
+                log ("Settings file ignored, " + why + ": " + file.getFullPathName());
+        };
+
+        if (liesBehindLink (file))
+        {
+            // Kept in memory only: what a link leads to is someone else's to read or write.
+            say ("it lies behind a link");
+            o.doNotSave = true;
+            file = juce::File();
+        }
+        else if (othersCanChange (file))
+        {
+            // What a standard user can write is no instruction for the elevated installer, nor
+            // a place to keep what it remembers: kept in memory only.
+            say ("other users can change it");
+            o.doNotSave = true;
+            file = juce::File();
+        }
+        else if (declaresEntities (file))
+        {
+            // JUCE's parser would expand them, reading other files as it goes.
+            say ("it declares a document type or entities");
+            FileSystem::getCurrent().deleteFile (file);
+        }
+
+        commonSettings = std::make_unique<juce::PropertiesFile> (file, o);
     }
 
     return commonSettings.get();
@@ -73,6 +142,33 @@ void PluginSetupProperties::setValue (const juce::String& key, const juce::Strin
 {
     if (auto* file = getCommonSettings())
         file->setValue (key, juce::var (value));
+}
+
+juce::String PluginSetupProperties::getRememberedFolder (const juce::String& key)
+{
+    const auto path = getValue (key, {});
+    juce::String why;
+
+    if (path.isEmpty())
+        return {};
+
+    if (isDevicePath (path))
+        why = "a device path";
+    else if (isNetworkPath (path))
+        why = "a network path";             // the elevated installer would log on to that host
+    else if (! juce::File::isAbsolutePath (path))
+        why = "not a full path";
+    else if (juce::File (path).isSymbolicLink())
+        why = "a link";
+    else if (! juce::File (path).isDirectory())
+        why = "no such folder";
+    else
+        return path;
+
+    if (log != nullptr)
+        log ("Remembered folder ignored, " + why + ": " + path);
+
+    return {};
 }
 
 juce::File getCommonProductFolder (const juce::String& productName)

@@ -6,7 +6,10 @@
     Wendral/PluginSetup/PluginSetup.settings in the common application-data folder,
     XML, key names compared without regard to case, saved 100 ms after a change.
 
-    The file is opened on first use; a missing or unreadable file reads as empty.
+    The file is opened on first use; a missing or unreadable file reads as empty. It is read as
+    data: a file that declares a document type or entities (which would have the elevated
+    installer read other files) is treated as missing, and one that lies behind a link, or
+    that other users than the administrators can change, is neither read nor written.
 */
 class PluginSetupProperties
 {
@@ -16,6 +19,14 @@ public:
 
     juce::String getValue (const juce::String& key, const juce::String& defaultValue);
     void setValue (const juce::String& key, const juce::String& value);
+
+    /** The folder remembered under key, or empty when there is none or it is not to be trusted:
+        a network or device path, a relative one, one that names no existing folder, or a link.
+        Each refusal is logged with its reason. */
+    juce::String getRememberedFolder (const juce::String& key);
+
+    /** Where the store says what it refused and why (the setup log); nothing when not set. */
+    std::function<void (const juce::String&)> log;
 
     /** Where the settings live (through the platform, so tests can redirect it). */
     static juce::File getSettingsFile();

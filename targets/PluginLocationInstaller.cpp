@@ -1,6 +1,8 @@
 #include "targets/PluginLocationInstaller.h"
 #include "targets/SearchFileThread.h"
 #include "engine/Engine.h"
+#include "engine/FileOperations.h"
+#include "engine/Staging.h"
 #include "payload/PayloadArchive.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
@@ -50,12 +52,17 @@ void PluginLocationInstaller::prepareTarget()
         addAndMakeVisible (hideSettings);
 
     auto& settings = owner->getProperties();
-    rememberedLocation = settings.getValue (getInstallLocationKey(), {});
+    const auto remembered = settings.getRememberedFolder (getInstallLocationKey());
+    const auto legacy = settings.getRememberedFolder (getLegacyInstallLocationKey());
+    rememberedLocation = remembered.isNotEmpty() ? remembered : legacy;
 
-    if (rememberedLocation.isEmpty())
-        rememberedLocation = settings.getValue (getLegacyInstallLocationKey(), {});
+    // A run cut short may have left this row's item set aside: it goes back before anything
+    // is searched, wherever the row may find or propose it, installed, uninstalled or not.
+    for (auto& folder : { remembered, legacy })
+        recoverInterruptedRun (folder);
 
     folderChooser.setCurrentFile (findInstallFolder(), true, juce::dontSendNotification);
+    recoverInterruptedRun (getDestinationFolder().getFullPathName());
     installToggle.setButtonText (getDisplayName());
     folderChooser.setTargetName (installToggle.getButtonText());
 
@@ -70,6 +77,20 @@ void PluginLocationInstaller::prepareTarget()
                                               + "\n\nzip content:\n" + archive.getEntryListing(),
                                           "OK");
     exitWithCode (3000);
+}
+
+void PluginLocationInstaller::recoverInterruptedRun (const juce::String& folder)
+{
+    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! juce::File (folder).isDirectory())
+        return;
+
+    TargetWork work;
+    work.itemName = getItemName();
+    work.destinationFolder = juce::File (folder);
+
+    // The name comes from the payload: it must never lead the clean-up elsewhere.
+    if (isItemDirectlyInFolder (work))
+        Staging::removeStale (work.getInstallFile(), [this] (const juce::String& line) { owner->appendLog (line); });
 }
 
 juce::File PluginLocationInstaller::getDestinationFolder() const

@@ -45,6 +45,10 @@ public:
         and the check that the archive holds this target's payload. */
     void prepareTarget();
 
+    /** Puts back this row's item where a run cut short left it set aside in folder, and
+        removes the other staging entries there. */
+    void recoverInterruptedRun (const juce::String& folder);
+
     juce::File getDestinationFolder() const;
     bool isTargetEnabled() const;
     juce::File getInstallFile();

@@ -68,12 +68,33 @@ juce::String getSpaceLines (const InstallPlan& plan, bool& tooFull)
     return space;
 }
 
-juce::String getIncompleteMessage (const juce::StringArray& targetNames)
+namespace
 {
-    juce::String message ("These parts of the product could not be installed:\n");
+    juce::String namesOnLines (const juce::String& heading, const juce::StringArray& names)
+    {
+        auto message = heading;
 
-    for (auto& name : targetNames)
-        message << name << "\n";
+        for (auto& name : names)
+            message << name << "\n";
 
-    return message + "\nWhat was installed there before has been left in place.";
+        return message;
+    }
+}
+
+juce::String getIncompleteMessage (const juce::StringArray& targetNames, const juce::StringArray& setAside)
+{
+    const auto message = namesOnLines ("These parts of the product could not be installed:\n", targetNames);
+
+    if (setAside.isEmpty())
+        return message + "\nWhat was installed there before has been left in place.";
+
+    return message + namesOnLines ("\nWhat was installed there before has been left in place, except for what "
+                                   "could not be put back; it waits here, and the next run of the installer "
+                                   "puts it back:\n", setAside);
+}
+
+juce::String getIncompleteRemovalMessage (const juce::StringArray& targetNames)
+{
+    return namesOnLines ("These parts of the product could not be removed completely:\n", targetNames)
+             + "\nWhat could not be removed has been left in place.";
 }

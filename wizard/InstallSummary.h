@@ -18,5 +18,9 @@ juce::String getSummaryLists (const InstallPlan& plan);
 juce::String getSpaceLines (const InstallPlan& plan, bool& tooFull);
 
 /** The message of the end box of an installation in which some targets were not written whole:
-    their names, one per line, and that what was there before stays. */
-juce::String getIncompleteMessage (const juce::StringArray& targetNames);
+    their names, one per line, and that what was there before stays, or where an old item
+    waits that could not be put back. */
+juce::String getIncompleteMessage (const juce::StringArray& targetNames, const juce::StringArray& setAside = {});
+
+/** The message of the end box of an uninstallation in which some removals were ignored or failed. */
+juce::String getIncompleteRemovalMessage (const juce::StringArray& targetNames);

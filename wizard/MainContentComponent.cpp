@@ -2,6 +2,7 @@
 #include "wizard/LicenseScreen.h"
 #include "payload/PackageMetadata.h"
 #include "wizard/ProductLogo.h"
+#include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "settings/SystemInfoReport.h"
 
@@ -30,6 +31,7 @@ void MainContentComponent::startUp (const PayloadPieces& pieces)
     cancelButton.onClick = [this] { requestQuit(); };
     whenIdle (installButton, [this] { runInstall(); });
     whenIdle (uninstallButton, [this] { runUninstall(); });
+    properties.log = [this] (const juce::String& line) { appendLog (line); };
 
     addAndMakeVisible (cancelButton);
     addAndMakeVisible (installButton);
@@ -171,6 +173,17 @@ void MainContentComponent::handleCommandMessage (int commandId)
         return;
 
     setBusy (true);
+
+    // Two installers working on the same items at once could lose them: the second one stops
+    // before it has looked at or touched anything.
+    if (! Platform::getCurrent().lockInstallation())
+    {
+        Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Another installation is running!",
+                                              "Please wait until it has finished, then start the installer again.", {});
+        quitRequested = true;
+        setBusy (false);
+        return;
+    }
 
     const int n = targets.size();
 

@@ -141,10 +141,11 @@ void MainContentComponent::runPass (bool install)
 
     if (! result.completed)
         title = install ? "Installation canceled!" : "Uninstallation canceled!";
-    else if (install && ! result.notInstalled.isEmpty())
+    else if (! result.notInstalled.isEmpty())
     {
-        title = "Installation is incomplete!";
-        message = getIncompleteMessage (result.notInstalled);
+        title = install ? "Installation is incomplete!" : "Uninstallation is incomplete!";
+        message = install ? getIncompleteMessage (result.notInstalled, result.setAside)
+                          : getIncompleteRemovalMessage (result.notInstalled);
     }
     else
         title = install ? "Installation has finished!" : "Uninstallation has finished!";

@@ -60,11 +60,7 @@ echo "my own impulse" > "/opt/Wendral/Oskel/Library.Oskel/My Room.wav" || fail "
 
 # Second run: remembered folders, uninstall enabled.
 start_and_agree "$exe" || fail "no main window (second run)"
-click_until_window "$w" 745 90 "Uninstalling: "                    # Uninstall (700, 80, 90, 20)
-wait_window "Uninstalling: " > /dev/null || fail "no uninstall confirmation"
-answer_box "Uninstalling: " || fail "uninstall not confirmed"
-wait_window "Uninstallation has finished!" > /dev/null || fail "no uninstall end box"
-answer_box "Uninstallation has finished!" || fail "uninstall end box not answered"
+uninstall_through "Uninstallation has finished!" || fail "no uninstall confirmation or end box"
 wait "$pid"; code=$?
 [ "$code" -eq 0 ] || fail "second run exited with $code"
 for gone in /usr/VSTPlugins/Wendral/Oskel.dll /VSTPlugins/Wendral/Oskel.dll "/usr/Common Files/VST3/Wendral/Oskel.vst3" \

@@ -103,3 +103,13 @@ start_and_agree() {
     sleep 1.5
     wait_prepared
 }
+
+# On the main page past "I Agree": "Uninstall", then "Uninstall Now!", then the end box titled $1
+# is answered.
+uninstall_through() {
+    click_until_window "$w" 745 90 "Uninstalling: " || return 1      # Uninstall (700, 80, 90, 20)
+    wait_window "Uninstalling: " > /dev/null || return 1
+    answer_box "Uninstalling: " || return 1
+    wait_window "$1" > /dev/null || return 1
+    answer_box "$1"
+}

@@ -4,7 +4,8 @@
 # confirmed. After every kill, each installed item must hold, file by file, the old or the new
 # bytes: nothing missing, short or foreign, the user's own file kept; only staging entries
 # (".pluginsetup~...") may lie beside the items. A last, whole update must then leave exactly the
-# new version plus the user's file, and no staging entry anywhere.
+# new version plus the user's file, and no staging entry anywhere. At least one kill must have
+# landed inside the pass, or the scenario proved nothing.
 # Usage: update-killed-midway.sh OLD_EXECUTABLE OLD_PRODUCT NEW_EXECUTABLE NEW_PRODUCT
 set -u
 source "$(dirname "$0")/lib.sh"
@@ -204,6 +205,7 @@ echo "$own_text" > "$own_file" || fail "cannot write the user's file"
 # time.
 failures=()
 runs=0
+landed=0
 for delay in $(seq 0 187 2431); do
     start_and_agree "$new_exe" || fail "no main window (update killed at $delay ms)"
     click_until_window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y "Please confirm the installation settings:"       # Install Now!
@@ -222,6 +224,15 @@ for delay in $(seq 0 187 2431); do
     check_all killed
     [ -n "$ended" ] && problem "$ended"
     when="during the update"
+
+    # A kill that landed inside the pass leaves an item between versions, or a staging entry
+    # beside one (the next run's preparation removes the earlier run's first).
+    if [[ "$state_line" == *mixed* ]] || { [[ "$state_line" == *": v1"* ]] && [[ "$state_line" == *": v2"* ]]; } \
+       || [ -n "$(find "${install_roots[@]}" -xdev -name '.pluginsetup~*' -print -quit 2> /dev/null)" ]; then
+        landed=$((landed + 1))
+        when="inside the pass"
+    fi
+
     [ "$boxes" = "Installation has finished!," ] && when="after the end box"
     if [ -n "$boxes" ] && [ "$boxes" != "Installation has finished!," ]; then
         problem "a box was up at the kill: ${boxes%,}"
@@ -257,5 +268,7 @@ if [ ${#problems[@]} -gt 0 ]; then
     failures+=("the whole update")
 fi
 
+echo "$landed of $runs kills landed inside the pass"
+[ "$landed" -gt 0 ] || failures+=("no kill landed inside the pass")
 [ ${#failures[@]} -eq 0 ] || fail "${#failures[@]} of $((runs + 1)) runs: ${failures[*]}"
 echo "scenario finished"

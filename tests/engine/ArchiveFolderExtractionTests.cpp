@@ -226,6 +226,46 @@ TEST_F (ExtractionTest, RelativeLinkIsStoredAsTheAbsolutePathItResolvesTo)
     EXPECT_EQ (item.getChildFile ("Sub/Up").loadFileAsString(), "room");
 }
 
+TEST_F (ExtractionTest, LinksInAStagedBundleAreTypedFromTheStagedTree)
+{
+    // Staged beside a final place that holds nothing yet (a first install), and beside one that
+    // holds an old tree of other kinds (an update): Windows walks into folder links only, so a
+    // link to a sibling folder must be made as one, whatever the final place holds.
+    ZipBuilder zip;
+    zip.addFolder ("AAX/Oskel.aaxplugin");
+    zip.addFolder ("AAX/Oskel.aaxplugin/Contents");
+    zip.addSymbolicLink ("AAX/Oskel.aaxplugin/Contents/Current", "x64");
+    zip.addSymbolicLink ("AAX/Oskel.aaxplugin/Contents/Binary", "x64/Oskel.aaxplugin");
+    zip.addSymbolicLink ("AAX/Oskel.aaxplugin/Contents/Everything", "..");
+    zip.addFolder ("AAX/Oskel.aaxplugin/Contents/x64");
+    zip.addFile ("AAX/Oskel.aaxplugin/Contents/x64/Oskel.aaxplugin", juce::String ("binary"));
+
+    const auto finalPlace = work.getChildFile ("Oskel.aaxplugin");
+
+    for (const bool oldTreeThere : { false, true })
+    {
+        SCOPED_TRACE (oldTreeThere ? "update" : "first install");
+        finalPlace.deleteRecursively();
+
+        if (oldTreeThere)
+            writeText (finalPlace.getChildFile ("Contents/x64"), "an old file where the new version has a folder");
+
+        const auto staging = work.getChildFile (oldTreeThere ? ".staged-update" : ".staged-first");
+        ASSERT_TRUE (staging.createDirectory().wasOk());
+
+        FaultyFileSystem recording;
+        OpenArchive open (zip);
+        const auto result = extractArchiveFolder (open.archive, "AAX/Oskel.aaxplugin/", staging, finalPlace);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+        EXPECT_EQ (recording.linkKinds["Current"], "folder");
+        EXPECT_EQ (recording.linkKinds["Binary"], "file");
+        EXPECT_EQ (recording.linkKinds["Everything"], "folder");
+        EXPECT_EQ (staging.getChildFile ("Contents/Current").getNativeLinkedTarget(),
+                   finalPlace.getChildFile ("Contents/x64").getFullPathName()) << "the final absolute target, as before";
+    }
+}
+
 TEST_F (ExtractionTest, LinkEntryReplacesAnOldLinkButNotARegularFile)
 {
     writeText (item.getChildFile ("Regular"), "an ordinary file");

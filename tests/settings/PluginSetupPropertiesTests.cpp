@@ -3,6 +3,11 @@
 #include "support/TestPlatform.h"
 #include "settings/PluginSetupProperties.h"
 
+#if JUCE_LINUX
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
     juce::File settingsFileIn (const TestPlatform& platform)
@@ -97,4 +102,124 @@ TEST (Settings, CommonProductFolderIsNamedButNotCreated)
 
     EXPECT_EQ (folder, platform.commonAppData.getChildFile ("Wendral").getChildFile ("Oskel"));
     EXPECT_FALSE (folder.exists());
+}
+
+//==============================================================================
+namespace
+{
+    const juce::String header ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+
+    juce::String settingsWith (const juce::String& path)
+    {
+        return header + "<PROPERTIES>\n  <VALUE name=\"InstallLocation_VST3_64\" val=\"" + path + "\"/>\n</PROPERTIES>\n";
+    }
+}
+
+TEST (Settings, FileThatDeclaresEntitiesIsTreatedAsMissing)
+{
+    // The entity would read a file of the machine's into a remembered folder.
+    TestPlatform platform;
+    const auto secret = platform.root.getChildFile ("secret.txt");
+    ASSERT_TRUE (secret.replaceWithText ("a secret"));
+    const auto file = settingsFileIn (platform);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (header + "<!DOCTYPE PROPERTIES [ <!ENTITY s SYSTEM \"" + secret.getFullPathName() + "\"> ]>\n"
+                                       "<PROPERTIES>\n  <VALUE name=\"InstallLocation_VST3_64\" val=\"/old &amp; &s;\"/>\n</PROPERTIES>\n"));
+
+    juce::StringArray log;
+    PluginSetupProperties store;
+    store.log = [&] (const juce::String& line) { log.add (line); };
+
+    EXPECT_EQ (store.getValue ("InstallLocation_VST3_64", "none"), "none");
+    EXPECT_EQ (log, juce::StringArray { "Settings file ignored, it declares a document type or entities: " + file.getFullPathName() });
+}
+
+TEST (Settings, FileBehindALinkIsNeitherReadNorWritten)
+{
+    TestPlatform platform;
+    const auto theirs = platform.root.getChildFile ("Theirs");
+    ASSERT_TRUE (theirs.getChildFile ("PluginSetup.settings").create().wasOk());
+    ASSERT_TRUE (theirs.getChildFile ("PluginSetup.settings").replaceWithText (settingsWith ("/planted")));
+    ASSERT_TRUE (platform.commonAppData.getChildFile ("Wendral").createDirectory());
+    ASSERT_TRUE (theirs.createSymbolicLink (platform.commonAppData.getChildFile ("Wendral/PluginSetup"), true));
+    const auto before = theirs.getChildFile ("PluginSetup.settings").loadFileAsString();
+
+    juce::StringArray log;
+
+    {
+        PluginSetupProperties store;
+        store.log = [&] (const juce::String& line) { log.add (line); };
+        EXPECT_EQ (store.getValue ("InstallLocation_VST3_64", {}), "");
+        store.setValue ("InstallLocation_VST3_64", "/new");
+    }
+
+    EXPECT_EQ (theirs.getChildFile ("PluginSetup.settings").loadFileAsString(), before);
+    EXPECT_EQ (log, juce::StringArray { "Settings file ignored, it lies behind a link: " + settingsFileIn (platform).getFullPathName() });
+}
+
+TEST (Settings, FileOthersCanChangeIsTreatedAsMissing)
+{
+   #if JUCE_LINUX
+    struct Case { const char* name; std::function<bool (const juce::File& file)> plant; };
+
+    const Case cases[] =
+    {
+        { "group-writable folder", [] (const juce::File& f) { return ::chmod (f.getParentDirectory().getFullPathName().toRawUTF8(), 0775) == 0; } },
+        { "file writable by all",  [] (const juce::File& f) { return ::chmod (f.getFullPathName().toRawUTF8(), 0666) == 0; } },
+        { "file of another user",  [] (const juce::File& f) { return ::chown (f.getFullPathName().toRawUTF8(), 1234, 1234) == 0; } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestPlatform platform;
+        const auto file = settingsFileIn (platform);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (settingsWith ("/planted")));
+
+        if (! c.plant (file))
+            GTEST_SKIP() << "cannot change owners or modes here";
+
+        juce::StringArray log;
+        PluginSetupProperties store;
+        store.log = [&] (const juce::String& line) { log.add (line); };
+
+        EXPECT_EQ (store.getValue ("InstallLocation_VST3_64", {}), "");
+        EXPECT_EQ (log, juce::StringArray { "Settings file ignored, other users can change it: " + file.getFullPathName() });
+    }
+   #endif
+}
+
+TEST (Settings, RememberedFoldersThatCannotBeTrustedAreIgnoredWithTheReason)
+{
+    TestPlatform platform;
+    const auto real = platform.root.getChildFile ("Real");
+    ASSERT_TRUE (real.createDirectory());
+    ASSERT_TRUE (real.createSymbolicLink (platform.root.getChildFile ("Linked"), true));
+
+    struct Case { juce::String path, why; };
+
+    const Case cases[] =
+    {
+        { "\\\\host\\share\\VST3",              "a network path" },
+        { "//host/share/VST3",                  "a network path" },
+        { "\\\\?\\C:\\VST3",                    "a device path" },
+        { "\\\\.\\pipe\\x",                     "a device path" },
+        { "VST3/Plugins",                       "not a full path" },
+        { platform.root.getChildFile ("Gone").getFullPathName(),   "no such folder" },
+        { platform.root.getChildFile ("Linked").getFullPathName(), "a link" },
+        { real.getFullPathName(),               {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        juce::StringArray log;
+        PluginSetupProperties store;
+        store.log = [&] (const juce::String& line) { log.add (line); };
+        store.setValue ("InstallLocation_VST3_64", c.path);
+
+        EXPECT_EQ (store.getRememberedFolder ("InstallLocation_VST3_64"), c.why.isEmpty() ? c.path : juce::String());
+        EXPECT_EQ (log, c.why.isEmpty() ? juce::StringArray() : juce::StringArray { "Remembered folder ignored, " + c.why + ": " + c.path });
+    }
 }

@@ -22,50 +22,106 @@ inline bool isMarkedReadOnly (const juce::File& file)
    #endif
 }
 
+/** Thrown by FaultyFileSystem right after the change it was told to die at: the pass is
+    abandoned there with no clean-up, as a killed process would leave it. */
+struct DiedMidway {};
+
 /** The machine's file system, with a fault made to order: every change is counted, and the one
-    whose number is failAt (from 1) fails without touching the disk. Where the system could swap
-    two entries in one step, canExchange set to false makes the engine take the way it takes on
+    whose number is failAt (from 1), or alsoFailAt, fails without touching the disk; the one
+    whose number is dieAfter is made and then the pass dies. Where the system could swap two
+    entries in one step, canExchange set to false makes the engine take the way it takes on
     Windows, where it cannot. Installed for its lifetime. */
 class FaultyFileSystem : public SystemFileSystem
 {
 public:
     int failAt = 0;             // 0: nothing fails
+    int alsoFailAt = 0;         // a second fault in the same pass
+    int dieAfter = 0;           // 0: the pass runs to its end
     bool canExchange = true;
     bool readOnlyBlocks = false;    // as on Windows: nothing read-only is deleted or replaced
     int changes = 0;
+    int exchanges = 0;          // swaps in one step that happened
     juce::StringArray failed;   // what failed, for the messages
+    juce::StringPairArray linkKinds;    // each link made, by name: "folder" or "file"
 
     juce::Result createDirectory (const juce::File& f) override
     {
         if (f.isDirectory())
             return juce::Result::ok();      // not a change: juce::File::createDirectory does nothing either
 
-        return fails ("create " + f.getFullPathName()) ? juce::Result::fail ("made to fail") : SystemFileSystem::createDirectory (f);
+        return change ("create " + f.getFullPathName(), [&] { return SystemFileSystem::createDirectory (f); },
+                       juce::Result::fail ("made to fail"));
     }
 
-    bool writeFile (const juce::File& f, const void* d, size_t s) override  { return ! fails ("write " + f.getFullPathName()) && SystemFileSystem::writeFile (f, d, s); }
+    juce::Result createNewDirectory (const juce::File& f) override
+    {
+        return change ("create " + f.getFullPathName(), [&] { return SystemFileSystem::createNewDirectory (f); },
+                       juce::Result::fail ("made to fail"));
+    }
+
+    bool writeFile (const juce::File& f, const void* d, size_t s) override
+    {
+        return change ("write " + f.getFullPathName(), [&] { return SystemFileSystem::writeFile (f, d, s); });
+    }
+
     bool move (const juce::File& a, const juce::File& b) override
     {
-        return ! (readOnlyBlocks && isMarkedReadOnly (b)) && ! fails ("move " + a.getFullPathName()) && SystemFileSystem::move (a, b);
+        return ! (readOnlyBlocks && isMarkedReadOnly (b))
+            && change ("move " + a.getFullPathName(), [&] { return SystemFileSystem::move (a, b); });
     }
 
     bool deleteFile (const juce::File& f) override
     {
-        return ! (readOnlyBlocks && isMarkedReadOnly (f)) && ! fails ("delete " + f.getFullPathName()) && SystemFileSystem::deleteFile (f);
+        return ! (readOnlyBlocks && isMarkedReadOnly (f))
+            && change ("delete " + f.getFullPathName(), [&] { return SystemFileSystem::deleteFile (f); });
     }
-    bool deleteRecursively (const juce::File& f) override                   { return ! fails ("delete tree " + f.getFullPathName()) && SystemFileSystem::deleteRecursively (f); }
-    bool setReadOnly (const juce::File& f, bool r) override                 { return ! fails ("attribute " + f.getFullPathName()) && SystemFileSystem::setReadOnly (f, r); }
-    bool createSymbolicLink (const juce::File& l, const juce::String& t) override { return ! fails ("link " + l.getFullPathName()) && SystemFileSystem::createSymbolicLink (l, t); }
+
+    bool deleteRecursively (const juce::File& f) override
+    {
+        return change ("delete tree " + f.getFullPathName(), [&] { return SystemFileSystem::deleteRecursively (f); });
+    }
+
+    bool setReadOnly (const juce::File& f, bool r) override
+    {
+        return change ("attribute " + f.getFullPathName(), [&] { return SystemFileSystem::setReadOnly (f, r); });
+    }
+
+    bool createSymbolicLink (const juce::File& l, const juce::String& t, bool folder) override
+    {
+        linkKinds.set (l.getFileName(), folder ? "folder" : "file");
+        return change ("link " + l.getFullPathName(), [&] { return SystemFileSystem::createSymbolicLink (l, t, folder); });
+    }
 
     bool exchange (const juce::File& a, const juce::File& b) override
     {
-        return canExchange && ! fails ("exchange " + a.getFullPathName()) && SystemFileSystem::exchange (a, b);
+        if (! canExchange)
+            return false;
+
+        const bool swapped = change ("exchange " + a.getFullPathName(), [&] { return SystemFileSystem::exchange (a, b); });
+        exchanges += swapped ? 1 : 0;
+        return swapped;
     }
 
 private:
+    template <typename Op, typename Result = bool>
+    Result change (const juce::String& what, Op&& op, Result failure = false)
+    {
+        if (fails (what))
+            return failure;
+
+        auto result = op();
+
+        if (changes == dieAfter)
+            throw DiedMidway();
+
+        return result;
+    }
+
     bool fails (const juce::String& what)
     {
-        if (++changes != failAt)
+        ++changes;
+
+        if (changes != failAt && changes != alsoFailAt)
             return false;
 
         failed.add (what);

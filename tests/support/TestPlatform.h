@@ -38,6 +38,7 @@ public:
     juce::String getVolumeLabel (const juce::File&) override     { return volumeLabel; }
 
     void setApplicationReturnValue (int code) override          { returnValue = code; }
+    bool lockInstallation() override                            { return ! anotherInstallerRunning; }
     void quit() override                                        { ++quitRequests; }
 
     juce::File root, programFiles, commonAppData, fallback64;
@@ -46,6 +47,7 @@ public:
     juce::String volumeLabel;
     int returnValue = 0;
     int quitRequests = 0;
+    bool anotherInstallerRunning = false;
 
 private:
     Platform::ScopedOverride installed { *this };

@@ -9,7 +9,7 @@ namespace
         Paths: "B/..." lies below the program-files folder that the row's kind searches,
         "P32/..." and "P64/..." below the 32-bit and the 64-bit program-files folder, "S" is
         the remembered folder (which exists only if the tree creates something in it).
-        A path ending in "/" is a folder, any other a file. */
+        A path ending in "/" is a folder, any other a file; "X -> Y" is a link at X to Y. */
     struct SearchCase
     {
         const char* name;
@@ -72,9 +72,14 @@ namespace
 
         for (auto& p : c.tree)
         {
-            const auto f = resolve (p.trimCharactersAtEnd ("/"));
+            const auto f = resolve (p.upToFirstOccurrenceOf (" -> ", false, false).trimCharactersAtEnd ("/"));
 
-            if (p.endsWith ("/"))
+            if (p.contains (" -> "))
+            {
+                ASSERT_TRUE (f.getParentDirectory().createDirectory().wasOk()) << p;
+                ASSERT_TRUE (resolve (p.fromFirstOccurrenceOf (" -> ", false, false)).createSymbolicLink (f, true)) << p;
+            }
+            else if (p.endsWith ("/"))
             {
                 ASSERT_TRUE (f.createDirectory().wasOk()) << p;
             }
@@ -403,6 +408,29 @@ TEST (PreviousInstallationSearch, CheapChecksComeFirstAndTheFirstHitEndsTheSearc
         { "AAX nothing anywhere", Kind::aax64,
           { "S/", "B/Common Files/Avid/Audio/Plug-Ins/" },
           "S", "S", {}, true, 2 },
+    };
+
+    for (auto& c : cases)
+        runSearchCase (c);
+}
+
+TEST (PreviousInstallationSearch, ProposesNoFolderReachedThroughALink)
+{
+    // Copies that only a link leads to lie in someone else's tree: the search walks past the link.
+    const SearchCase cases[] =
+    {
+        { "VST2 file behind a link in the remembered folder", Kind::vst2_64,
+          { "Elsewhere/Oskel.dll", "S/Linked -> Elsewhere", "B/VSTPlugins/" },
+          "S", "S", {} },
+        { "VST3 package behind a link in the VST3 folder", Kind::vst3_64,
+          { "Elsewhere/Oskel.vst3/Contents/x86_64-win/Oskel.vst3", "B/Common Files/VST3/Shared -> Elsewhere" },
+          "", "B/Common Files/VST3/Wendral", {} },
+        { "VST3 file behind a link in the VST3 folder", Kind::vst3_32,
+          { "Elsewhere/Deep/Oskel.vst3", "B/Common Files/VST3/Shared -> Elsewhere" },
+          "", "B/Common Files/VST3/Wendral", {} },
+        { "AAX bundle behind a link in the Avid folder", Kind::aax64,
+          { "Elsewhere/Oskel.aaxplugin/", "B/Common Files/Avid/Audio/Plug-Ins/Vendor -> Elsewhere" },
+          "", "B/Common Files/Avid/Audio/Plug-Ins/Wendral", {} },
     };
 
     for (auto& c : cases)

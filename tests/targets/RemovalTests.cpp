@@ -2,6 +2,7 @@
 // library, of which only the installer's own file types go.
 
 #include "RowEngineSupport.h"
+#include "support/LongWalk.h"
 
 using namespace engine_test;
 
@@ -343,10 +344,12 @@ TEST_F (RemovalTest, BundleThatCannotBeDeletedAsksUntilTheUserDecides)
         writeText (binary, "binary in use");
         writeText (bundle.getChildFile ("desktop.ini"), "ini");
 
-        ScopedImmutable lock (binary);
+        // Windows renames no folder while a file inside it is open: a bundle that cannot be
+        // renamed stands for one whose binary a host holds.
+        ScopedImmutable lock (bundle);
 
         if (! lock.isLocked())
-            GTEST_SKIP() << "this file system cannot make a file undeletable (no immutable attribute)";
+            GTEST_SKIP() << "this file system cannot make a folder unchangeable (no immutable attribute)";
 
         dialogs.shown.clear();
         scriptAnswers (dialogs, c.answers);
@@ -391,16 +394,19 @@ TEST_F (RemovalTest, CancelledSearchLeavesTheLibraryAndAsks)
         const auto library = folder.getChildFile ("Library.Oskel");
         writeLibraryFiles (library);
         const auto before = filesBelow (library);
-        const auto cleanUp = juce::ScopeGuard { [&] { removeEndlessWalk (library); } };
-        ASSERT_TRUE (makeEndlessWalk (library));
+        ScopedLongWalk longWalk (library);
+
+        if (! longWalk.isActive())
+            GTEST_SKIP() << longWalk.whyNot;
 
         dialogs.shown.clear();
         scriptAnswers (dialogs, c.answers);
-        dialogs.onShow = [&] (const ScriptedDialogs::Shown&) { if (c.removed) removeEndlessWalk (library); };
+        dialogs.onShow = [&] (const ScriptedDialogs::Shown&) { if (c.removed) longWalk.end(); };
         SearchCanceller canceller (1);
 
         EXPECT_EQ (row->removeInstalledItem(), c.expectedResult);
         dialogs.onShow = nullptr;
+        longWalk.end();
 
         EXPECT_EQ (canceller.getNumCancelled(), 1);
         expectOnlyRetryPrompts (1, closeApps + "Could not remove/replace the directory:\n" + library.getFullPathName());
@@ -426,16 +432,19 @@ TEST_F (RemovalTest, CancelledSearchLeavesTheBundleAndAsks)
         auto row = makeRow<PlugLocationInstallerAAX_64> (folder);
         const auto bundle = folder.getChildFile ("Oskel.aaxplugin");
         writeText (bundle.getChildFile ("Contents/x64/Oskel.aaxplugin"), "binary");
-        const auto cleanUp = juce::ScopeGuard { [&] { removeEndlessWalk (bundle); } };
-        ASSERT_TRUE (makeEndlessWalk (bundle));
+        ScopedLongWalk longWalk (bundle);
+
+        if (! longWalk.isActive())
+            GTEST_SKIP() << longWalk.whyNot;
 
         dialogs.shown.clear();
         scriptAnswers (dialogs, c.answers);
-        dialogs.onShow = [&] (const ScriptedDialogs::Shown&) { if (c.removed) removeEndlessWalk (bundle); };
+        dialogs.onShow = [&] (const ScriptedDialogs::Shown&) { if (c.removed) longWalk.end(); };
         SearchCanceller canceller (1);
 
         EXPECT_EQ (row->removeInstalledItem(), c.expectedResult);
         dialogs.onShow = nullptr;
+        longWalk.end();
 
         EXPECT_EQ (canceller.getNumCancelled(), 1);
         expectOnlyRetryPrompts (1, closeApps + "Could not remove/replace the directory:\n" + bundle.getFullPathName());

@@ -56,20 +56,6 @@ private:
     juce::Component::SafePointer<juce::AlertWindow> lastCancelled;
 };
 
-/** Two links in folder that point back at it: a walk that follows links then meets an endless
-    tree below folder and finishes only when it is cancelled. */
-inline bool makeEndlessWalk (const juce::File& folder)
-{
-    return juce::File::createSymbolicLink (folder.getChildFile ("loopA"), ".", true)
-        && juce::File::createSymbolicLink (folder.getChildFile ("loopB"), ".", true);
-}
-
-inline void removeEndlessWalk (const juce::File& folder)
-{
-    folder.getChildFile ("loopA").deleteFile();
-    folder.getChildFile ("loopB").deleteFile();
-}
-
 //==============================================================================
 /** A temporary machine with an owner whose archive is zip, and rows placed in folders. */
 struct EngineFixture : public ::testing::Test

@@ -1,5 +1,6 @@
 #include "targets/TargetTestSupport.h"
 #include "targets/SearchFileThread.h"
+#include "support/LongWalk.h"
 
 #if JUCE_LINUX || JUCE_MAC
  #include <unistd.h>
@@ -160,27 +161,6 @@ namespace
 
         juce::File folder { juce::File::createTempFile ("pluginsetup-walk") };
     };
-
-    /** Folders d0 ... d10, each holding hit.txt and four links to the next: a walk from d0
-        meets well over a million entries (it takes many seconds), yet every path stays short. */
-    juce::File makeLongWalk (const juce::File& root)
-    {
-        const int depth = 11;
-
-        for (int i = 0; i < depth; ++i)
-        {
-            const auto d = root.getChildFile ("d" + juce::String (i));
-            EXPECT_TRUE (d.createDirectory().wasOk());
-            EXPECT_TRUE (d.getChildFile ("hit.txt").replaceWithText ("x"));
-        }
-
-        for (int i = 0; i + 1 < depth; ++i)
-            for (auto link : { "a", "b", "c", "d" })
-                EXPECT_TRUE (root.getChildFile ("d" + juce::String (i + 1))
-                                 .createSymbolicLink (root.getChildFile ("d" + juce::String (i)).getChildFile (link), true));
-
-        return root.getChildFile ("d0");
-    }
 }
 
 //==============================================================================
@@ -316,7 +296,12 @@ TEST (SearchFileThread, QuickWalkRunsModallyButNeverShowsItsWindow)
 TEST (SearchFileThread, LongWalkShowsItsWindowAfterASecondAndEscapeDoesNotCancel)
 {
     TempFolder temp;
-    const auto start = makeLongWalk (temp.folder);
+    const auto start = temp.folder.getChildFile ("Long");
+    ScopedLongWalk longWalk (start);
+
+    if (! longWalk.isActive())
+        GTEST_SKIP() << longWalk.whyNot;
+
     const auto title = titleFor ("Oskel.dll");
 
     bool escapeSent = false, oneButton = false, escapeIsAShortcut = true;
@@ -405,8 +390,13 @@ TEST (SearchFileThread, LongWalkShowsItsWindowAfterASecondAndEscapeDoesNotCancel
 TEST (SearchFileThread, CancelledWalkReturnsWhatItFoundSoFar)
 {
     TempFolder temp;
-    const auto start = makeLongWalk (temp.folder);
-    const auto title = titleFor ("HIT.TXT");
+    const auto start = temp.folder.getChildFile ("Long");
+    ScopedLongWalk longWalk (start);
+
+    if (! longWalk.isActive())
+        GTEST_SKIP() << longWalk.whyNot;
+
+    const auto title = titleFor ("ENTRY*");
 
     WindowWatcher watcher (title, 20, [] (juce::AlertWindow& window, WindowWatcher& self)
     {
@@ -420,7 +410,7 @@ TEST (SearchFileThread, CancelledWalkReturnsWhatItFoundSoFar)
     results.add (earlier);
     bool cancelled = false;
 
-    const int count = findFilesWithProgress (results, juce::File::findFiles, start, true, "HIT.TXT", &cancelled);
+    const int count = findFilesWithProgress (results, juce::File::findFiles, start, true, "ENTRY*", &cancelled);
 
     EXPECT_TRUE (watcher.cancelPressed);
     EXPECT_TRUE (cancelled);
@@ -429,7 +419,7 @@ TEST (SearchFileThread, CancelledWalkReturnsWhatItFoundSoFar)
     EXPECT_EQ (results[0], earlier);
 
     for (int i = 1; i < results.size(); ++i)
-        EXPECT_EQ (results[i].getFileName(), "hit.txt");
+        EXPECT_TRUE (results[i].getFileName().startsWith ("entry")) << results[i].getFullPathName();
 
     EXPECT_FALSE (searchWindowExists (title));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);

@@ -187,6 +187,6 @@ TEST_F (UninstallTest, PlugInInUseIsKeptOnIgnoreAndStopsThePassOnCancel)
         EXPECT_EQ (boxes(), juce::StringArray { "An error has occurred|" + closeApps
                                                 + "Could not remove/replace the file:\n" + item.getFullPathName() });
         EXPECT_TRUE (item.existsAsFile());
-        EXPECT_EQ (row->getStatusText(), c.expectedResult ? "finished" : "");
+        EXPECT_EQ (row->getStatusText(), "") << "a removal the user skipped has not finished";
     }
 }

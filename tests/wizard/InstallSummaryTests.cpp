@@ -190,3 +190,26 @@ TEST (InstallSummary, SixtyFourBitRowsAreLeftOutOnA32BitSystem)
     const auto plan = t.wizard->buildPlan (true);
     EXPECT_EQ (plan.itemsToCreate, juce::Array<juce::File> ({ folder.getChildFile ("Oskel.dll") }));
 }
+
+TEST (EndBoxes, IncompleteMessagesNameTheTargetsAndWhereAnOldItemWaits)
+{
+    struct Case { juce::StringArray names, setAside; juce::String expected; };
+
+    const Case cases[] =
+    {
+        { { "VST3 64bit", "AAX 64bit" }, {},
+          "These parts of the product could not be installed:\nVST3 64bit\nAAX 64bit\n"
+          "\nWhat was installed there before has been left in place." },
+        { { "AAX 64bit" }, { "/x/.pluginsetup~Oskel.aaxplugin~0badf00d.old" },
+          "These parts of the product could not be installed:\nAAX 64bit\n"
+          "\nWhat was installed there before has been left in place, except for what could not be put back; "
+          "it waits here, and the next run of the installer puts it back:\n/x/.pluginsetup~Oskel.aaxplugin~0badf00d.old\n" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (getIncompleteMessage (c.names, c.setAside), c.expected);
+
+    EXPECT_EQ (getIncompleteRemovalMessage ({ "AAX 64bit" }),
+               "These parts of the product could not be removed completely:\nAAX 64bit\n"
+               "\nWhat could not be removed has been left in place.");
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestWizard.h"
+#include "engine/EngineTestSupport.h"
 
 namespace
 {
@@ -19,6 +20,15 @@ namespace
         ~WindowedWizard()
         {
             window.clearContentComponent();
+        }
+
+        /** Past "I Agree", installs only the rows named into folder through the buttons. */
+        void installOnly (const juce::StringArray& keys, const juce::File& folder)
+        {
+            t.agree();
+            t.selectOnly (keys, folder);
+            t.dialogs.answer ({ 1 });
+            t.inside->buttonClicked (&t.inside->installButton);
         }
 
         /** The installer started again on the same machine, in the same window, past "I Agree". */
@@ -225,6 +235,123 @@ TEST (Passes, UninstallRemovesTheItemsButKeepsUserFilesAndSettings)
         EXPECT_EQ (w.properties.getValue ("InstallLocation_VST_32", {}), folder.getFullPathName());
         EXPECT_EQ (w.properties.getValue ("InstallLocation_Oskel_ContentLibrary", {}), libraryFolder.getFullPathName());
     }
+}
+
+TEST (Passes, LibraryPlantedAsALinkIsUninstalledAsTheLinkAlone)
+{
+    // Before any installation, someone makes the library's default folder a link to a folder of
+    // their own files: "I Agree", "Uninstall", "Uninstall Now!" takes the link and nothing else.
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+    const auto elsewhere = t.platform.root.getChildFile ("Someone else");
+    const juce::StringArray theirs { "mix.oskel_relocated", "notes/todo.txt", "take1.oskel", "thesis.txt" };
+
+    for (auto& name : theirs)
+        ASSERT_TRUE (elsewhere.getChildFile (name).create().wasOk() && elsewhere.getChildFile (name).replaceWithText (name));
+
+    const auto library = getCommonProductFolder ("Oskel").getChildFile ("Library.Oskel");
+    ASSERT_TRUE (library.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (library, true));
+
+    t.agree();
+    ASSERT_EQ (t.row ("ContentLibrary")->getInstallFile(), library);
+    ASSERT_TRUE (t.inside->uninstallButton.isEnabled());
+
+    for (auto* r : t.inside->targets)
+        r->getInstallToggle().setToggleState (r == t.row ("ContentLibrary"), juce::dontSendNotification);
+
+    t.dialogs.answer ({ 1 });
+    t.inside->buttonClicked (&t.inside->uninstallButton);
+
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Uninstalling: ", "Uninstallation has finished!" }));
+    EXPECT_FALSE (library.exists() || library.isSymbolicLink());
+
+    juce::StringArray left;
+
+    for (const auto& e : juce::RangedDirectoryIterator (elsewhere, true, "*", juce::File::findFiles))
+        left.add (e.getFile().getRelativePathFrom (elsewhere) + ": " + e.getFile().loadFileAsString());
+
+    left.sort (false);
+    EXPECT_EQ (left.joinIntoString ("|"), "mix.oskel_relocated: mix.oskel_relocated|notes/todo.txt: notes/todo.txt|"
+                                          "take1.oskel: take1.oskel|thesis.txt: thesis.txt");
+}
+
+TEST (Passes, TheNextPreparationPutsBackABundleThatAKilledSwapLeftAside)
+{
+    // The moment between the two renames of a swap on Windows: the old bundle set aside, the new
+    // one staged beside it. The next run's "I Agree" alone brings the bundle back.
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+    const auto folder = t.platform.programFiles.getChildFile ("Plugins");
+    ww.installOnly ({ "AAX_64" }, folder);
+    ASSERT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Installation has finished!" }));
+
+    const auto bundle = folder.getChildFile ("Oskel.aaxplugin");
+    const auto aside = folder.getChildFile (".pluginsetup~Oskel.aaxplugin~cafef00d.old");
+    const auto staged = folder.getChildFile (".pluginsetup~Oskel.aaxplugin~11111111");
+    ASSERT_TRUE (bundle.moveFileTo (aside));
+    ASSERT_TRUE (staged.getChildFile ("desktop.ini").create().wasOk());
+    t.dialogs.shown.clear();
+
+    ww.nextRun();
+
+    EXPECT_TRUE (bundle.getChildFile ("Contents/x64/Oskel.aaxplugin").existsAsFile());
+    EXPECT_FALSE (aside.exists());
+    EXPECT_FALSE (staged.exists());
+    EXPECT_TRUE (t.inside->uninstallButton.isEnabled());
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray()) << "nothing to ask";
+}
+
+TEST (Passes, UninstallOfABundleThatCannotBeTakenAwayEndsIncomplete)
+{
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+    const auto folder = t.platform.programFiles.getChildFile ("Plugins");
+    ww.installOnly ({ "AAX_64", "VST_32" }, folder);
+    ww.nextRun();
+    t.selectOnly ({ "AAX_64", "VST_32" }, folder);
+
+    // Windows renames no folder while a host holds a file in it: a folder that cannot be renamed
+    // stands for that here.
+    const auto bundle = folder.getChildFile ("Oskel.aaxplugin");
+    engine_test::ScopedImmutable held (bundle);
+
+    if (! held.isLocked())
+        GTEST_SKIP() << "this file system cannot make a folder unchangeable (no immutable attribute)";
+
+    t.dialogs.shown.clear();
+    t.dialogs.answer ({ 1, 2 });
+    t.inside->buttonClicked (&t.inside->uninstallButton);
+    held.release();
+
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Uninstalling: ", "An error has occurred", "Uninstallation is incomplete!" }));
+    ASSERT_EQ (t.dialogs.shown.size(), 3u);
+    EXPECT_EQ (t.dialogs.shown[2].message, "These parts of the product could not be removed completely:\nAAX 64bit\n"
+                                           "\nWhat could not be removed has been left in place.");
+    EXPECT_TRUE (bundle.getChildFile ("Contents/x64/Oskel.aaxplugin").existsAsFile()) << "all of the bundle stays";
+    EXPECT_FALSE (folder.getChildFile ("Oskel.dll").exists());
+    EXPECT_EQ (t.row ("VST_32")->getStatusText(), "finished");
+    EXPECT_EQ (t.row ("AAX_64")->getStatusText(), "");
+}
+
+TEST (PageFlow, SecondInstallerStopsAtItsPreparationWithoutTouchingAnything)
+{
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+    t.platform.anotherInstallerRunning = true;
+
+    // What the other installer is in the middle of: a staging entry beside the library.
+    const auto staging = getCommonProductFolder ("Oskel").getChildFile (".pluginsetup~Library.Oskel~12345678");
+    ASSERT_TRUE (staging.create().wasOk());
+
+    t.inside->licenseScreen->agreeButton.triggerClick();
+    ASSERT_TRUE (TestWizard::pumpUntil ([&] { return ! t.dialogs.shown.empty(); }));
+
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray { "Another installation is running!" });
+    EXPECT_EQ (t.dialogs.shown[0].message, "Please wait until it has finished, then start the installer again.");
+    EXPECT_EQ (t.platform.quitRequests, 1);
+    EXPECT_TRUE (staging.existsAsFile());
+    EXPECT_FALSE (t.inside->uninstallButton.isVisible());
 }
 
 TEST (Passes, CancelAtTheSecondTargetStopsThePass)

@@ -1,0 +1,330 @@
+// Passes that fail or die at every one of their changes to the disk, once each: an update and an
+// uninstall, with the swap of whole items done in one step and, as on Windows, by setting the
+// old item aside. Whatever happened, every item is its old or its new version (a bundle whole),
+// an item is missing only with its old self set aside beside it, the next run's clean-up puts
+// everything back, and a pass after it completes.
+
+#include "StagedUpdateSupport.h"
+#include "engine/Staging.h"
+
+using namespace staged_update_test;
+
+namespace
+{
+    struct InterruptedPassTest : public StagedUpdateTest
+    {
+        FaultyFileSystem fs;
+        int run = 0;
+
+        /** Version 1 of every target in a folder of its own, with a file of the user's in the library. */
+        juce::Array<TargetWork> installFirstVersion()
+        {
+            const auto targets = describeProductTargets (platform.root.getChildFile ("run" + juce::String (++run)));
+            fs.failAt = fs.alsoFailAt = fs.dieAfter = 0;
+            EXPECT_TRUE (install (v1, targets).completed);
+            addUserFile (targets[0].getInstallFile());
+            fs.changes = 0;
+            fs.failed.clear();
+            dialogs.shown.clear();
+            listener.outcomes.clear();
+            return targets;
+        }
+
+        /** Runs pass on targets, made to die after change k: true when it died there, false
+            when the pass ended before its k-th change. */
+        bool killedAfter (int k, const std::function<void()>& pass)
+        {
+            fs.dieAfter = k;
+
+            try                         { pass(); }
+            catch (const DiedMidway&)   { return true; }
+
+            return false;
+        }
+
+        /** "old" or "new" when what is at f is that version of the target's item whole (a folder
+            item's files exactly those of one version, the user's own file aside), else what is wrong. */
+        juce::String versionAt (const juce::File& f, const TargetWork& target)
+        {
+            std::map<juce::String, juce::MemoryBlock> files;
+
+            if (! target.folderItem)
+                files[""] = fileData (f);
+            else
+                for (const auto& e : juce::RangedDirectoryIterator (f, true, "*", juce::File::findFiles,
+                                                                    juce::File::FollowSymlinks::no))
+                    if (e.getFile().getFileName() != userFileName)
+                        files[e.getFile().getRelativePathFrom (f)] = fileData (e.getFile());
+
+            return files == filesOf (v1.archive, target) ? "old"
+                 : files == filesOf (v2.archive, target) ? "new"
+                                                          : "mixed or damaged: " + f.getFullPathName();
+        }
+
+        /** What a pass may leave when it stops anywhere: the library file by file old or new,
+            every other item whole in one version, and an item missing only while its old self
+            waits beside it, whole. */
+        void expectNothingLost (const TargetWork& target)
+        {
+            SCOPED_TRACE (target.displayName);
+            const auto item = target.getInstallFile();
+
+            if (! item.exists())
+            {
+                const auto aside = Staging::findSetAside (item);
+                ASSERT_NE (aside, juce::File()) << "missing with nothing set aside: " << item.getFullPathName();
+                EXPECT_EQ (versionAt (aside, target), "old");
+                return;
+            }
+
+            if (target.filePattern.isNotEmpty())
+            {
+                expectOldOrNew (target);
+            }
+            else
+            {
+                const auto version = versionAt (item, target);
+                EXPECT_TRUE (version == "old" || version == "new") << version;
+            }
+        }
+
+        /** What the next run's preparation does for every row, before anything else. */
+        void prepareNextRun (const juce::Array<TargetWork>& targets)
+        {
+            fs.failAt = fs.alsoFailAt = fs.dieAfter = 0;
+
+            for (auto& t : targets)
+                Staging::removeStale (t.getInstallFile(), [this] (const juce::String& line) { log.add (line); });
+
+            for (auto& t : targets)
+                expectNoStagingBeside (t.getInstallFile());
+        }
+
+        /** A complete, undisturbed update leaves exactly the new version of every item. */
+        void expectUpdateCompletes (const juce::Array<TargetWork>& targets)
+        {
+            dialogs.shown.clear();
+            const auto again = install (v2, targets);
+            EXPECT_TRUE (again.completed && again.notInstalled.isEmpty()) << dialogs.titles().joinIntoString (", ");
+
+            for (auto& t : targets)
+            {
+                expectNoStagingBeside (t.getInstallFile());
+                EXPECT_EQ (versionAt (t.getInstallFile(), t), "new") << t.displayName;
+            }
+        }
+    };
+}
+
+//==============================================================================
+TEST_F (InterruptedPassTest, UpdateKilledAfterAnyChangeLosesNothingAndTheNextRunPutsItBack)
+{
+    for (const bool canExchange : { true, false })
+    {
+        fs.canExchange = canExchange;
+        fs.exchanges = 0;
+        int k = 1;
+
+        for (;; ++k)
+        {
+            SCOPED_TRACE ((canExchange ? "exchange, killed after change " : "aside, killed after change ") + juce::String (k));
+            const auto targets = installFirstVersion();
+
+            if (! killedAfter (k, [&] { install (v2, targets); }))
+                break;
+
+            EXPECT_TRUE (dialogs.shown.empty()) << dialogs.titles().joinIntoString (", ");
+
+            for (auto& t : targets)
+                expectNothingLost (t);
+
+            prepareNextRun (targets);
+
+            for (auto& t : targets)
+            {
+                ASSERT_TRUE (t.getInstallFile().exists()) << "put back: " << t.displayName;
+                expectNothingLost (t);
+            }
+
+            expectUpdateCompletes (targets);
+
+            if (HasFailure())
+                return;
+        }
+
+        EXPECT_GT (k, 20) << "the update makes its changes through the file system seam";
+
+        EXPECT_EQ (fs.exchanges > 0, canExchange) << "the exchange half swapped in one step, the other never";
+    }
+}
+
+TEST_F (InterruptedPassTest, UninstallKilledAfterAnyChangeLeavesEachItemWholeOrGone)
+{
+    int k = 1;
+
+    for (;; ++k)
+    {
+        SCOPED_TRACE ("killed after change " + juce::String (k));
+        const auto targets = installFirstVersion();
+
+        if (! killedAfter (k, [&] { uninstall (v1, targets); }))
+            break;
+
+        for (auto& t : targets)
+        {
+            SCOPED_TRACE (t.displayName);
+            const auto item = t.getInstallFile();
+
+            // The library goes file by file; a bundle or a plug-in whole or not at all.
+            if (t.filePattern.isNotEmpty())
+            {
+                const auto installed = filesOf (v1.archive, t);
+
+                for (auto& rel : filesBelow (item))
+                {
+                    if (rel != userFileName)
+                    {
+                        EXPECT_TRUE (installed.count (rel) > 0 && installed.at (rel) == fileData (item.getChildFile (rel))) << rel;
+                    }
+                }
+            }
+            else if (item.exists())
+            {
+                EXPECT_EQ (versionAt (item, t), "old");
+            }
+        }
+
+        prepareNextRun (targets);
+
+        dialogs.shown.clear();
+        EXPECT_TRUE (uninstall (v1, targets).notInstalled.isEmpty());
+        EXPECT_TRUE (dialogs.shown.empty()) << dialogs.titles().joinIntoString (", ");
+
+        for (auto& t : targets)
+        {
+            const auto item = t.getInstallFile();
+            expectNoStagingBeside (item);
+
+            if (t.filePattern.isNotEmpty())
+            {
+                EXPECT_EQ (filesBelow (item), juce::StringArray { userFileName });
+            }
+            else
+            {
+                EXPECT_FALSE (item.exists()) << t.displayName;
+            }
+        }
+
+        if (HasFailure())
+            return;
+    }
+
+    EXPECT_GT (k, 6) << "the uninstall makes its changes through the file system seam";
+}
+
+//==============================================================================
+TEST_F (InterruptedPassTest, EveryChangeOfAnUpdateCanFailOnceOrTwiceAndEachRunEndsAsTheUserSaid)
+{
+    // Each change fails in turn: alone, answered "Ignore" to every prompt and then "Cancel
+    // Installation"; and, where the old item is set aside, together with the change after it (a
+    // move and its put-back, a put-back and the restore), answered "Ignore" and "Retry".
+    struct Way { const char* name; int answer; bool alsoTheNext; };
+    const Way ways[] = { { "ignore", 2, false }, { "cancel", 0, false },
+                         { "ignore, two faults", 2, true }, { "retry, two faults", 1, true } };
+
+    for (const bool canExchange : { true, false })
+    {
+        fs.canExchange = canExchange;
+        install (v2, installFirstVersion());
+        const int total = fs.changes;       // of an undisturbed update
+        fs.exchanges = 0;
+
+        for (int n = 1; n <= total; ++n)
+        {
+            for (auto& way : ways)
+            {
+                // Only a swap by two renames has a put-back to fail.
+                if (way.alsoTheNext && canExchange)
+                    continue;
+
+                SCOPED_TRACE ((canExchange ? "exchange, " : "aside, ") + juce::String (way.name)
+                              + ", change " + juce::String (n) + " of " + juce::String (total) + " fails");
+
+                const auto targets = installFirstVersion();
+                fs.failAt = n;
+                fs.alsoFailAt = way.alsoTheNext ? n + 1 : 0;
+                PassResult result;
+
+                {
+                    // Fresh answers for every run, and the target that each prompt came in.
+                    ScriptedDialogs answers;
+                    std::vector<int> promptedTargets;
+                    answers.onShow = [&] (const ScriptedDialogs::Shown& box)
+                    {
+                        if (box.kind == ScriptedDialogs::Kind::yesNoCancel)
+                            promptedTargets.push_back (listener.current);
+                    };
+
+                    if (way.answer != 0)
+                        for (int i = 0; i < 50; ++i)
+                            answers.answer ({ way.answer });
+
+                    result = install (v2, targets);
+                    EXPECT_FALSE (fs.failed.isEmpty()) << "the change that fails is one of the pass's";
+
+                    if (! promptedTargets.empty())
+                    {
+                        const auto prompted = promptedTargets.back();
+
+                        if (way.answer == 0)
+                        {
+                            EXPECT_FALSE (result.completed) << "Cancel at a prompt ends the pass";
+                            EXPECT_EQ (listener.outcomes[prompted], StepOutcome::stopped);
+
+                            for (int i = prompted + 1; i < targets.size(); ++i)
+                                EXPECT_EQ (listener.outcomes.count (i), 0u) << "no target after the cancelled one is touched";
+                        }
+                        else if (way.answer == 2)
+                        {
+                            EXPECT_EQ (listener.outcomes[prompted], StepOutcome::notInstalled) << "Ignore leaves the target unfinished";
+                            EXPECT_TRUE (result.notInstalled.contains (targets[prompted].displayName));
+                        }
+                        else
+                        {
+                            // Both faults have passed by the time the user says "Retry".
+                            EXPECT_EQ (listener.outcomes[prompted], StepOutcome::finished) << "Retry after the faults finishes";
+                        }
+                    }
+                }
+
+                for (int i = 0; i < targets.size(); ++i)
+                {
+                    const auto& t = targets.getReference (i);
+                    expectNothingLost (t);
+
+                    // The end box says where an old item waits that could not be put back.
+                    const auto aside = Staging::findSetAside (t.getInstallFile());
+                    EXPECT_EQ (result.setAside.contains (aside.getFullPathName()), aside != juce::File()) << t.displayName;
+
+                    if (listener.outcomes.count (i) > 0 && listener.outcomes[i] == StepOutcome::finished)
+                    {
+                        EXPECT_EQ (versionAt (t.getInstallFile(), t), "new") << t.displayName << " was reported finished";
+                    }
+                }
+
+                prepareNextRun (targets);
+                expectUpdateCompletes (targets);
+
+                if (HasFailure())
+                    return;
+            }
+        }
+
+        EXPECT_GT (total, 20) << "the update makes its changes through the file system seam";
+
+        if (canExchange)
+        {
+            EXPECT_GT (fs.exchanges, 0) << "the exchange half swapped in one step";
+        }
+    }
+}
