@@ -179,7 +179,10 @@ TEST (PayloadPieces, PiecesBackToBackAreReadWhereTheyLieAndAnswerAsACopyDoes)
     {
         juce::MemoryBlock a, b;
         EXPECT_EQ (inPlace.readVerifiedEntry (i, a), copied.readVerifiedEntry (i, b));
-        EXPECT_TRUE (a == b) << copied.getEntry (i)->filename;
+        // Compared by hand: JUCE's comparison hands two empty blocks' null pointers to memcmp.
+        EXPECT_TRUE (a.getSize() == b.getSize()
+                     && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0))
+            << copied.getEntry (i)->filename;
     }
 }
 
