@@ -20,8 +20,10 @@ public:
 
     void quit() override;
 
-private:
+    /** True when a quit may be posted now: the application is idle and no box is open. */
     bool canQuitNow() const;
+
+private:
     void timerCallback() override;
 
     std::function<bool()> isIdle;
