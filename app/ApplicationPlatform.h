@@ -25,6 +25,8 @@ public:
 
 private:
     void timerCallback() override;
+    void postQuit();
 
     std::function<bool()> isIdle;
+    int wakeUp[2] = { -1, -1 };
 };
