@@ -34,19 +34,22 @@ any_later_box() {
         2> /dev/null | head -n 1
 }
 
-# Clicks "Install Now!" every $1 seconds until the installer has ended, for at most $2 clicks;
-# fails as soon as a box opens.
+# Clicks "Install Now!" every $1 milliseconds (one xdotool, so that the clicks come evenly and
+# densely) until the installer has ended, for at most $2 clicks; fails as soon as a box opens.
 click_until_end() {
-    local gap="$1" clicks="$2"
-    for _ in $(seq "$clicks"); do
-        kill -0 "$pid" 2> /dev/null || return 0
-        xdotool mousemove --window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y click 1 2> /dev/null
-        [ -n "$(any_later_box)" ] && fail "a box opened after the internal error"
-        sleep "$gap"
+    xdotool mousemove --window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y 2> /dev/null
+    xdotool click --repeat "$2" --delay "$1" 1 2> /dev/null & clicker=$!
+    while kill -0 "$clicker" 2> /dev/null; do
+        [ -n "$(any_later_box)" ] && { kill "$clicker" 2> /dev/null; fail "a box opened after the internal error"; }
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.1
     done
+    kill "$clicker" 2> /dev/null; wait "$clicker" 2> /dev/null
+    [ -n "$(any_later_box)" ] && fail "a box opened after the internal error"
+    return 0
 }
 
-gaps=(0.05 0.13 0.31 0.08 0.21 0.02)
+gaps=(7 16 40 11 25 4)
 answer_delays=(0.1 0.9 0.3 1.6 0.5 0.2)
 
 for round in $(seq "$rounds"); do
@@ -67,13 +70,14 @@ for round in $(seq "$rounds"); do
 
     if [ $kind -eq 1 ]; then
         # Clicks while the rows are prepared; the box, once up, takes them.
-        for _ in $(seq 20); do
+        xdotool mousemove --window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y 2> /dev/null
+        xdotool click --repeat 400 --delay "$gap" 1 2> /dev/null & clicker=$!
+        for _ in $(seq 100); do
             xdotool search --onlyvisible --name "^Internal Error\$" > /dev/null 2>&1 && break
-            kill -0 "$pid" 2> /dev/null || break
-            xdotool mousemove --window "$w" $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y click 1 2> /dev/null
-            [ -n "$(any_later_box)" ] && fail "a box opened before the internal error"
-            sleep "$gap"
+            [ -n "$(any_later_box)" ] && { kill "$clicker" 2> /dev/null; fail "a box opened before the internal error"; }
+            sleep 0.1
         done
+        kill "$clicker" 2> /dev/null; wait "$clicker" 2> /dev/null
     fi
 
     box=$(wait_window "Internal Error") || fail "no Internal Error box"
@@ -82,13 +86,13 @@ for round in $(seq "$rounds"); do
         || fail "the Internal Error box closed without its button being pressed"
     answer_box "Internal Error" || fail "the Internal Error box did not take its button"
 
-    click_until_end "$gap" 60
+    click_until_end "$gap" 600
 
     for _ in $(seq 300); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
     kill -0 "$pid" 2> /dev/null && fail "still running 30 s after the Internal Error box was answered"
     wait "$pid"; code=$?; pid=""
     [ "$code" -eq $(( 3000 & 255 )) ] || fail "exit code $code"
     stop_hogs
-    echo "round $round (kind $kind, gap $gap s, answered after $answer_delay s): ended with 3000"
+    echo "round $round (kind $kind, a click every $gap ms, answered after $answer_delay s): ended with 3000"
 done
 echo "all $rounds rounds ended with 3000, nothing opened after the internal error"
