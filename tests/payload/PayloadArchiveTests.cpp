@@ -260,6 +260,16 @@ TEST (PayloadPieces, EmbeddedPiecesAreTheBuiltProductZip)
     }
 
     EXPECT_TRUE (joined.getMemoryBlock() == zip);
+
+    // The program image holds the pieces back to back, and the installer reads them where they lie.
+    for (int i = 1; i < pieces.count; ++i)
+        EXPECT_EQ (static_cast<const char*> (pieces.pieces[i].data),
+                   static_cast<const char*> (pieces.pieces[i - 1].data) + pieces.pieces[i - 1].size) << "piece " << i;
+
+    PayloadArchive archive;
+    archive.assemble (pieces);
+    EXPECT_TRUE (archive.readsPiecesInPlace());
+    EXPECT_EQ (archive.getData(), pieces.pieces[0].data);
 }
 
 TEST (PayloadPieces, AssemblySourceHasOnePieceDirectivePerMegabyte)

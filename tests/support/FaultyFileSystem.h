@@ -31,7 +31,7 @@ class FaultyFileSystem : public SystemFileSystem
 public:
     int failAt = 0;             // 0: nothing fails
     bool canExchange = true;
-    bool readOnlyBlocks = false;    // as on Windows: nothing read-only is deleted or replaced
+    bool readOnlyBlocks = false;    // as on Windows: nothing read-only is deleted or replaced, in a tree neither
     int changes = 0;
     juce::StringArray failed;   // what failed, for the messages
 
@@ -53,7 +53,13 @@ public:
     {
         return ! (readOnlyBlocks && isMarkedReadOnly (f)) && ! fails ("delete " + f.getFullPathName()) && SystemFileSystem::deleteFile (f);
     }
-    bool deleteRecursively (const juce::File& f) override                   { return ! fails ("delete tree " + f.getFullPathName()) && SystemFileSystem::deleteRecursively (f); }
+    bool deleteRecursively (const juce::File& f) override
+    {
+        if (fails ("delete tree " + f.getFullPathName()))
+            return false;
+
+        return readOnlyBlocks ? deleteTreeAsWindowsDoes (f) : SystemFileSystem::deleteRecursively (f);
+    }
     bool setReadOnly (const juce::File& f, bool r) override                 { return ! fails ("attribute " + f.getFullPathName()) && SystemFileSystem::setReadOnly (f, r); }
     bool createSymbolicLink (const juce::File& l, const juce::String& t) override { return ! fails ("link " + l.getFullPathName()) && SystemFileSystem::createSymbolicLink (l, t); }
 
@@ -63,6 +69,23 @@ public:
     }
 
 private:
+    /** Windows deletes what it can of a tree and keeps each read-only entry, and every folder
+        that still holds something; false when anything was kept. A link is an entry, never entered. */
+    static bool deleteTreeAsWindowsDoes (const juce::File& f)
+    {
+        bool whole = true;
+
+        if (f.isDirectory() && ! f.isSymbolicLink())
+            for (const auto& child : f.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                       juce::File::FollowSymlinks::no))
+                whole = deleteTreeAsWindowsDoes (child) && whole;
+
+        if (! whole || isMarkedReadOnly (f))
+            return false;
+
+        return f.isDirectory() && ! f.isSymbolicLink() ? f.deleteRecursively() : f.deleteFile();
+    }
+
     bool fails (const juce::String& what)
     {
         if (++changes != failAt)
