@@ -218,11 +218,8 @@ namespace
 {
     juce::File findBuiltInstaller (const juce::File& buildDir)
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (buildDir.getChildFile ("app"), true, "PluginSetup",
-                                                                juce::File::findFiles))
-            return entry.getFile();
-
-        return {};
+        juce::RangedDirectoryIterator found (buildDir.getChildFile ("app"), true, "PluginSetup", juce::File::findFiles);
+        return found != juce::RangedDirectoryIterator() ? found->getFile() : juce::File();
     }
 
     juce::int64 totalFileBytes (const juce::File& folder)
