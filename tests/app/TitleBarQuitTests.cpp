@@ -5,53 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "app/PluginSetupApplication.h"
-#include "support/TestPlatform.h"
-#include "support/ScriptedDialogs.h"
-#include "support/WizardAccess.h"
+#include "support/TestWizard.h"
+#include "support/AskWhen.h"
 
 namespace
 {
-    /** Calls action once, from the message loop, as soon as condition holds. */
-    class AskWhen : private juce::Timer
-    {
-    public:
-        AskWhen (std::function<bool()> condition, std::function<void()> whatToDo)
-            : when (std::move (condition)), action (std::move (whatToDo))
-        {
-            startTimer (1);
-        }
-
-        ~AskWhen() override     { stopTimer(); }
-
-        bool hasAsked() const noexcept      { return asked; }
-
-    private:
-        void timerCallback() override
-        {
-            if (! when())
-                return;
-
-            stopTimer();
-            asked = true;
-            action();
-        }
-
-        std::function<bool()> when;
-        std::function<void()> action;
-        bool asked = false;
-    };
-
-    template <typename Condition>
-    bool pumpUntil (Condition&& condition, int timeoutMs = 20000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return condition();
-    }
-
     enum class Phase { licence, preparation, summary, pass };
 
     /** The real application with its window, on a temporary machine with scripted boxes (installed
@@ -82,7 +40,7 @@ namespace
         void agree()
         {
             inside->buttonClicked (&inside->licenseScreen->agreeButton);
-            pumpUntil ([this] { return inside->uninstallButton.isVisible(); });
+            TestWizard::pumpUntil ([this] { return inside->uninstallButton.isVisible(); });
         }
 
         PluginSetupApplication app;

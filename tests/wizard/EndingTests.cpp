@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestWizard.h"
+#include "support/AskWhen.h"
 
 namespace
 {
@@ -55,36 +56,6 @@ namespace
 
         TestWizard t;
         juce::DocumentWindow window { "PluginSetup", juce::Colours::lightgrey, juce::DocumentWindow::allButtons, true };
-    };
-
-    /** Calls action once, from the message loop, as soon as condition holds. */
-    class AskWhen : private juce::Timer
-    {
-    public:
-        AskWhen (std::function<bool()> condition, std::function<void()> whatToDo)
-            : when (std::move (condition)), action (std::move (whatToDo))
-        {
-            startTimer (1);
-        }
-
-        ~AskWhen() override     { stopTimer(); }
-
-        bool hasAsked() const noexcept      { return asked; }
-
-    private:
-        void timerCallback() override
-        {
-            if (! when())
-                return;
-
-            stopTimer();
-            asked = true;
-            action();
-        }
-
-        std::function<bool()> when;
-        std::function<void()> action;
-        bool asked = false;
     };
 
     /** A product whose "VST 32bit/" folder lacks its plug-in: the row exists, its payload does not. */

@@ -6,40 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "support/TestWizard.h"
+#include "support/AskWhen.h"
 
 namespace
 {
-    /** Calls action once, from the message loop, as soon as when() holds: a request that arrives
-        while a phase pumps the loop. */
-    class AskWhen : private juce::Timer
-    {
-    public:
-        AskWhen (std::function<bool()> condition, std::function<void()> whatToDo)
-            : when (std::move (condition)), action (std::move (whatToDo))
-        {
-            startTimer (1);
-        }
-
-        ~AskWhen() override     { stopTimer(); }
-
-        bool hasAsked() const noexcept      { return asked; }
-
-    private:
-        void timerCallback() override
-        {
-            if (! when())
-                return;
-
-            stopTimer();
-            asked = true;
-            action();
-        }
-
-        std::function<bool()> when;
-        std::function<void()> action;
-        bool asked = false;
-    };
-
     struct QuitRequestTest : public ::testing::Test
     {
         QuitRequestTest()
