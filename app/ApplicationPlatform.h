@@ -20,9 +20,13 @@ public:
 
     void quit() override;
 
-private:
+    /** True when a quit may be posted now: the application is idle and no box is open. */
     bool canQuitNow() const;
+
+private:
     void timerCallback() override;
+    void postQuit();
 
     std::function<bool()> isIdle;
+    int wakeUp[2] = { -1, -1 };
 };

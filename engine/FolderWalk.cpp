@@ -25,6 +25,10 @@ bool FolderWalk::walk (const juce::File& folder, int whatToLookFor, bool recursi
     for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*", whatToLookFor,
                                                             juce::File::FollowSymlinks::no))
     {
+        // The count shown is that of the entries examined before this one (0, 1, 2 ...); the
+        // answer to go on is acted upon once this entry is examined.
+        const bool goOn = visited == nullptr || visited (entriesVisited);
+
         const auto file = entry.getFile();
         const auto path = file.getFullPathName();
         const auto name = path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
@@ -38,7 +42,9 @@ bool FolderWalk::walk (const juce::File& folder, int whatToLookFor, bool recursi
             }
         }
 
-        if (visited != nullptr && ! visited (++entriesVisited))
+        ++entriesVisited;
+
+        if (! goOn)
             return false;
     }
 

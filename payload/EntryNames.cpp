@@ -66,7 +66,9 @@ bool decodeEntryName (const juce::uint8* bytes, size_t length, bool flaggedUtf8,
         if (! isWellFormedUtf8 (bytes, length))
             return false;
 
-        name = juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + length));
+        // Exactly length bytes: JUCE's string from a start and an end pointer reads the byte at
+        // the start before it compares the two, one past the name when the name is empty.
+        name = juce::String::fromUTF8 (text, (int) length);
         return true;
     }
 

@@ -62,5 +62,6 @@ void exitWithCode (int code)
 {
     auto& platform = Platform::getCurrent();
     platform.setApplicationReturnValue (code);
+    platform.exitRequested = true;
     platform.quit();
 }

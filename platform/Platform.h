@@ -40,12 +40,20 @@ public:
     /** Posts the application's quit; it takes effect when control returns to the message loop. */
     virtual void quit() = 0;
 
+    /** True once exitWithCode has asked the application to end: from then on nothing may start,
+        although the quit itself may still wait for the running phase. */
+    bool isExitRequested() const noexcept                       { return exitRequested; }
+
     //==============================================================================
     /** The platform in use: the real machine unless a test has installed another one. */
     static Platform& getCurrent();
 
     /** Installs a platform for the lifetime of this object (tests). */
     using ScopedOverride = Overridable<Platform, SystemPlatform>::ScopedOverride;
+
+private:
+    friend void exitWithCode (int);
+    bool exitRequested = false;
 };
 
 /** The real machine, through JUCE's special locations. */
@@ -63,7 +71,7 @@ public:
     void quit() override;
 };
 
-/** Sets the process's return value and posts the quit. */
+/** Sets the process's return value, marks the run as ending and posts the quit. */
 void exitWithCode (int code);
 
 namespace NativeSystem

@@ -1,12 +1,12 @@
 #include "wizard/LicenseScreen.h"
 
-MainContentComponent::LicenseScreen::LicenseScreen (juce::String licenseText)
+MainContentComponent::LicenseScreen::LicenseScreen (juce::String text)
 {
     licenseEditor.setMultiLine (true);
     licenseEditor.setReadOnly (true);
     licenseEditor.setTitle ("Licence agreement");
     nameScrollBars (licenseEditor);
-    licenseEditor.setText (licenseText, true);
+    licenseEditor.setText (text, true);
 
     agreeButton.onClick = [this] { if (onAgree != nullptr) onAgree(); };
     cancelButton.onClick = [this] { if (onCancel != nullptr) onCancel(); };

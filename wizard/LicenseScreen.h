@@ -8,7 +8,7 @@
 class MainContentComponent::LicenseScreen final : public juce::Component
 {
 public:
-    explicit LicenseScreen (juce::String licenseText);
+    explicit LicenseScreen (juce::String text);
     ~LicenseScreen() override;
 
     void paint (juce::Graphics&) override;

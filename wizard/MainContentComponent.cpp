@@ -75,7 +75,7 @@ void MainContentComponent::startUp (const PayloadPieces& pieces)
     {
         // The preparation runs once: a click that still arrives (queued, or sent to the button
         // itself) after the page has gone starts nothing.
-        if (! licenseScreen->isVisible())
+        if (! licenseScreen->isVisible() || isEnding())
             return;
 
         // Hidden at once, so a second click cannot reach it; a snapshot fades away.
@@ -169,7 +169,7 @@ void MainContentComponent::resized()
 //==============================================================================
 void MainContentComponent::handleCommandMessage (int commandId)
 {
-    if (commandId != agreedCommandId || busy || quitRequested)
+    if (commandId != agreedCommandId || busy || isEnding())
         return;
 
     setBusy (true);
@@ -210,7 +210,7 @@ void MainContentComponent::whenIdle (juce::Button& button, std::function<void()>
 {
     button.onClick = [this, action = std::move (action)]
     {
-        if (! busy && ! quitRequested)
+        if (! busy && ! isEnding())
             action();
     };
 }
@@ -221,13 +221,20 @@ void MainContentComponent::setBusy (bool shouldBeBusy)
 
     // The rows' toggles and folder choosers must not change what a running pass works on, nor
     // anything once the run is ending.
-    const bool locked = busy || quitRequested;
+    const bool locked = busy || isEnding();
 
     for (auto* row : targets)
         row->setInterceptsMouseClicks (! locked, ! locked);
 
     if (! busy && quitRequested)
         Platform::getCurrent().quit();
+}
+
+bool MainContentComponent::isEnding() const
+{
+    // A start-up failure or a row's "Internal Error" has asked the application to end through
+    // the platform, which posts the quit only once the running phase is over.
+    return quitRequested || Platform::getCurrent().isExitRequested();
 }
 
 void MainContentComponent::requestQuit()
@@ -262,6 +269,12 @@ void MainContentComponent::mouseDown (const juce::MouseEvent& event)
 {
     if (! (event.mods.isCtrlDown() && event.mods.isAltDown()))
         return;
+
+    // A busy wizard's rows let clicks through to the page beneath; a click on a row is still
+    // a click on the row.
+    for (auto* row : targets)
+        if (row->getBounds().contains (event.getPosition()))
+            return;
 
     const auto text = getSystemInfoReport ("\r\n") + "\n" + "CommandLine:" + commandLine + "\n" + startupLog;
     logEditor.setText (text, true);

@@ -63,6 +63,10 @@ public:
         after it), the end of the pass. */
     void requestQuit();
 
+    /** True once the run is ending: a quit was asked for, or a failure asked the application to
+        end (exitWithCode). No click, key or screen-reader action starts anything any more. */
+    bool isEnding() const;
+
     // TargetOwner
     const juce::String& getProductName() const override         { return productName; }
     juce::File getProgramFilesFolder() const override           { return programFilesFolder; }

@@ -51,6 +51,14 @@ void MainContentComponent::runInstall()
     setBusy (true);
 
     const auto plan = buildPlan (true);
+
+    // A quit asked for while the plan was built: no box is opened whose answer would not count.
+    if (isEnding())
+    {
+        setBusy (false);
+        return;
+    }
+
     const auto lists = getSummaryLists (plan);
     bool tooFull = false;
     const auto space = getSpaceLines (plan, tooFull);
@@ -66,7 +74,7 @@ void MainContentComponent::runInstall()
     // A quit asked for while the box was open wins over its answer.
     if (! dialogs.showOkCancelBox (Dialogs::Icon::question, "Please confirm the installation settings:",
                                    lists + "\n" + space + "\n", "Install Now!", "Cancel")
-        || quitRequested)
+        || isEnding())
     {
         setBusy (false);
         return;
@@ -80,13 +88,20 @@ void MainContentComponent::runUninstall()
     setBusy (true);
 
     const auto plan = buildPlan (false);
+
+    if (isEnding())
+    {
+        setBusy (false);
+        return;
+    }
+
     const auto message = plan.itemsToReplace.isEmpty()
                            ? juce::String()
                            : "The following files will be removed:\n" + joinLines (plan.itemsToReplace) + "\n";
 
     if (! Dialogs::getCurrent().showOkCancelBox (Dialogs::Icon::question, "Uninstalling: ", message,
                                                  "Uninstall Now!", "Cancel")
-        || quitRequested)
+        || isEnding())
     {
         setBusy (false);
         return;

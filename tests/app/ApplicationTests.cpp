@@ -10,6 +10,6 @@ TEST (Application, NameVersionAndInstances)
     PluginSetupApplication app;
 
     EXPECT_EQ (app.getApplicationName(), "PluginSetup");
-    EXPECT_EQ (app.getApplicationVersion(), "1.0.0");
+    EXPECT_EQ (app.getApplicationVersion(), PLUGINSETUP_PROJECT_VERSION);     // CMake's project version
     EXPECT_TRUE (app.moreThanOneInstanceAllowed());
 }

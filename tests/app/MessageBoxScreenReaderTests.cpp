@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/AlertWindowDialogs.h"
+#include "engine/FileOperations.h"
+#include "support/ScriptedDialogs.h"
 #include "appearance/MyLookAndFeel.h"
 #include "support/ScreenReaderView.h"
 
@@ -59,44 +61,45 @@ namespace
 TEST (MessageBoxScreenReader, EveryKindOfBoxIsAnnouncedWithItsTitleMessageAndButtons)
 {
     InstallerLook look;
-    AlertWindowDialogs dialogs;
 
-    struct Case
+    // The installer's own boxes, each shown as the installer shows it.
+    const std::function<void()> boxes[] =
     {
-        const char* title;
-        const char* message;
-        juce::StringArray buttons;
-        std::function<void()> show;
+        [] { showInternalError (82468, "C:\\VST\\Library.Oskel"); },
+        [] { showRetryPrompt (closeApplications + "Could not remove:\nC:\\VST\\Oskel.dll"); },
+        [] { Dialogs::getCurrent().showOkCancelBox (Dialogs::Icon::question, "Please confirm the installation settings:",
+                                                    "Folders to create:\nC:\\VST\n", "Install Now!", "Cancel"); },
     };
 
-    const Case cases[] =
+    for (auto& show : boxes)
     {
-        { "Internal Error", "Please contact support:\n\npath not found:\nVST3 64bit/Oskel.vst3", { "OK" },
-          [&] { dialogs.showMessageBox (Dialogs::Icon::info, "Internal Error",
-                                        "Please contact support:\n\npath not found:\nVST3 64bit/Oskel.vst3", "OK"); } },
-        { "Please confirm the installation settings:", "Folders to create:\nC:\\VST\n", { "Install Now!", "Cancel" },
-          [&] { dialogs.showOkCancelBox (Dialogs::Icon::question, "Please confirm the installation settings:",
-                                         "Folders to create:\nC:\\VST\n", "Install Now!", "Cancel"); } },
-        { "Could not remove:", "C:\\VST\\Oskel.dll", { "Retry", "Ignore", "Cancel Installation" },
-          [&] { dialogs.showYesNoCancelBox (Dialogs::Icon::warning, "Could not remove:", "C:\\VST\\Oskel.dll",
-                                            "Retry", "Ignore", "Cancel Installation"); } },
-    };
+        // What the box is: its title, message and buttons, as the installer asks for them.
+        ScriptedDialogs recorder;
+        show();
+        ASSERT_EQ (recorder.shown.size(), 1u);
+        auto expected = recorder.shown.front();
 
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.title);
+        for (auto& button : expected.buttons)
+            if (button.isEmpty())
+                button = "OK";      // the library's text for a box's only button
+
+        SCOPED_TRACE (expected.title);
+
+        // The same box through the real dialogs, read from inside its modal loop.
+        AlertWindowDialogs dialogs;
+        Dialogs::ScopedOverride installed (dialogs);
         BoxReader reader;
-        c.show();
+        show();
 
         ASSERT_TRUE (reader.sawBox);
         EXPECT_EQ (reader.role, juce::AccessibilityRole::dialogWindow);
-        EXPECT_EQ (reader.title, c.title);
-        EXPECT_EQ (reader.description, juce::String (c.title) + ". " + c.message);
+        EXPECT_EQ (reader.title, expected.title);
+        EXPECT_EQ (reader.description, expected.title + ". " + expected.message);
 
         // The message is an element of the box, and so is every button.
         EXPECT_TRUE (reader.reachableTitles.contains (reader.description)) << reader.reachableTitles.joinIntoString (" | ");
 
-        for (auto& button : c.buttons)
+        for (auto& button : expected.buttons)
             EXPECT_TRUE (reader.reachableTitles.contains (button)) << button;
     }
 }

@@ -4,12 +4,14 @@
 # 7z.zip, bsdtar.zip, python.zip (Python's zipfile, files only) and macos.zip (with __MACOSX/,
 # ._* and .DS_Store entries). OUT_FOLDER is left untouched when it was made from the same inputs
 # (OUT_FOLDER.stamp): the archives carry the time they were made, and would be packed anew.
+# Exits with 77 when one of the tools is missing.
 set -euo pipefail
 src="$1"
 out="$2"
 
+# Exit status 77: a tool is missing, and the installers of these archives cannot be made.
 for tool in zip 7z bsdtar python3; do
-    command -v "$tool" > /dev/null || { echo "make-foreign-zips.sh: $tool is missing (scripts/test installs it)" >&2; exit 1; }
+    command -v "$tool" > /dev/null || { echo "make-foreign-zips.sh: $tool is missing (scripts/test installs it)" >&2; exit 77; }
 done
 
 stamp="$( { cat "$0"; cd "$src" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum; } | sha256sum)"

@@ -91,6 +91,9 @@ namespace
     }
 }
 
+// libFuzzer's entry point, declared here as its own header would.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* bytes, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* bytes, size_t size)
 {
     static SilentDialogs dialogs;

@@ -80,3 +80,37 @@ TEST (EntryNames, NameThatCannotBeDecodedMakesTheArchiveEmpty)
         EXPECT_EQ (archive.getUndecodableNames().joinIntoString ("|"), c.shown);
     }
 }
+
+#if JUCE_LINUX
+ #include <sys/mman.h>
+ #include <unistd.h>
+
+TEST (EntryNames, ANameIsReadNoFurtherThanItsLength)
+{
+    // Each name ends where readable memory ends, so that a read of one byte more stops the test;
+    // an empty name, too, is read nowhere.
+    const auto page = (size_t) sysconf (_SC_PAGESIZE);
+    auto* memory = static_cast<juce::uint8*> (mmap (nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE (memory, MAP_FAILED);
+    ASSERT_EQ (mprotect (memory + page, page, PROT_NONE), 0);
+
+    struct Case { const char* bytes; bool flag; const char* expectedUtf8; };
+
+    for (auto c : { Case { "", true, "" },
+                    Case { "", false, "" },
+                    Case { "Room.oskel", true, "Room.oskel" },
+                    Case { "Caf\xc3\xa9", true, "Caf\xc3\xa9" },
+                    Case { "Caf\x82", false, "Caf\xc3\xa9" } })
+    {
+        const auto length = std::strlen (c.bytes);
+        auto* name = memory + page - length;
+        std::memcpy (name, c.bytes, length);
+
+        juce::String decoded;
+        EXPECT_TRUE (decodeEntryName (name, length, c.flag, decoded)) << c.bytes;
+        EXPECT_EQ (decoded, utf8 (c.expectedUtf8));
+    }
+
+    munmap (memory, 2 * page);
+}
+#endif

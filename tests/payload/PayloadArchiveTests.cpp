@@ -179,7 +179,10 @@ TEST (PayloadPieces, PiecesBackToBackAreReadWhereTheyLieAndAnswerAsACopyDoes)
     {
         juce::MemoryBlock a, b;
         EXPECT_EQ (inPlace.readVerifiedEntry (i, a), copied.readVerifiedEntry (i, b));
-        EXPECT_TRUE (a == b) << copied.getEntry (i)->filename;
+        // Compared by hand: JUCE's comparison hands two empty blocks' null pointers to memcmp.
+        EXPECT_TRUE (a.getSize() == b.getSize()
+                     && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0))
+            << copied.getEntry (i)->filename;
     }
 }
 
@@ -257,6 +260,16 @@ TEST (PayloadPieces, EmbeddedPiecesAreTheBuiltProductZip)
     }
 
     EXPECT_TRUE (joined.getMemoryBlock() == zip);
+
+    // The program image holds the pieces back to back, and the installer reads them where they lie.
+    for (int i = 1; i < pieces.count; ++i)
+        EXPECT_EQ (static_cast<const char*> (pieces.pieces[i].data),
+                   static_cast<const char*> (pieces.pieces[i - 1].data) + pieces.pieces[i - 1].size) << "piece " << i;
+
+    PayloadArchive archive;
+    archive.assemble (pieces);
+    EXPECT_TRUE (archive.readsPiecesInPlace());
+    EXPECT_EQ (archive.getData(), pieces.pieces[0].data);
 }
 
 TEST (PayloadPieces, AssemblySourceHasOnePieceDirectivePerMegabyte)

@@ -38,7 +38,7 @@ public:
     int alsoFailAt = 0;         // a second fault in the same pass
     int dieAfter = 0;           // 0: the pass runs to its end
     bool canExchange = true;
-    bool readOnlyBlocks = false;    // as on Windows: nothing read-only is deleted or replaced
+    bool readOnlyBlocks = false;    // as on Windows: nothing read-only is deleted or replaced, in a tree neither
     int changes = 0;
     int exchanges = 0;          // swaps in one step that happened
     juce::StringArray failed;   // what failed, for the messages
@@ -78,7 +78,8 @@ public:
 
     bool deleteRecursively (const juce::File& f) override
     {
-        return change ("delete tree " + f.getFullPathName(), [&] { return SystemFileSystem::deleteRecursively (f); });
+        return change ("delete tree " + f.getFullPathName(),
+                       [&] { return readOnlyBlocks ? deleteTreeAsWindowsDoes (f) : SystemFileSystem::deleteRecursively (f); });
     }
 
     bool setReadOnly (const juce::File& f, bool r) override
@@ -115,6 +116,23 @@ private:
             throw DiedMidway();
 
         return result;
+    }
+
+    /** Windows deletes what it can of a tree and keeps each read-only entry, and every folder
+        that still holds something; false when anything was kept. A link is an entry, never entered. */
+    static bool deleteTreeAsWindowsDoes (const juce::File& f)
+    {
+        bool whole = true;
+
+        if (f.isDirectory() && ! f.isSymbolicLink())
+            for (const auto& child : f.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                       juce::File::FollowSymlinks::no))
+                whole = deleteTreeAsWindowsDoes (child) && whole;
+
+        if (! whole || isMarkedReadOnly (f))
+            return false;
+
+        return f.isDirectory() && ! f.isSymbolicLink() ? f.deleteRecursively() : f.deleteFile();
     }
 
     bool fails (const juce::String& what)

@@ -3,8 +3,8 @@
 #include "wizard/MainContentComponent.h"
 #include "wizard/LicenseScreen.h"
 
-/** What the tests reach inside the wizard: its members, by reference, and clicks that run a
-    button's action at once, as the message loop would run it for a user's click. */
+/** What the tests reach inside the wizard: its members, by reference, and clicks that go
+    through the button as a user's click does. */
 struct MainContentComponent::TestAccess
 {
     explicit TestAccess (MainContentComponent& w)
@@ -19,8 +19,24 @@ struct MainContentComponent::TestAccess
     {
     }
 
-    /** A click on button, run at once. */
-    void buttonClicked (juce::Button* button)    { button->onClick(); }
+    /** A click on button as a user's lands: only on a button that is there to be seen (a hidden
+        one gets no click), and refused by the button itself while it is disabled. Returns once
+        the click's action has run. */
+    void buttonClicked (juce::Button* button)
+    {
+        for (juce::Component* c = button; c != nullptr && c != &wizard; c = c->getParentComponent())
+            if (! c->isVisible())
+                return;
+
+        // The click arrives as a message; one posted after it arrives once the click's action
+        // has run, or from inside the loops the action runs, which return before the click does.
+        button->triggerClick();
+        auto arrived = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([arrived] { *arrived = true; });
+
+        while (! *arrived)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
 
     MainContentComponent& wizard;
     juce::File& programFilesFolder;

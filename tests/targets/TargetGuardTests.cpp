@@ -161,3 +161,36 @@ TEST_F (TargetGuardTest, AReadOnlyPluginFileIsReplacedAndRemovedAsOnWindows)
     EXPECT_TRUE (dialogs.shown.empty()) << boxes().joinIntoString ("\n");
     EXPECT_FALSE (plugin.exists());
 }
+
+TEST_F (TargetGuardTest, AReadOnlyBundleIsReplacedAndRemovedAsOnWindows)
+{
+    const auto folder = platform.programFiles.getChildFile ("Avid");
+    auto row = makeRow<PlugLocationInstallerAAX_64> (folder);
+    const auto bundle = folder.getChildFile ("Oskel.aaxplugin");
+    const auto binary = bundle.getChildFile ("Contents/x64/Oskel.aaxplugin");
+
+    FaultyFileSystem fs;
+    fs.readOnlyBlocks = true;
+
+    // An update over the earlier installation's bundle, whose files are read-only.
+    const auto markReadOnly = [&]
+    {
+        for (const auto& f : bundle.findChildFiles (juce::File::findFiles, true))
+            ASSERT_TRUE (f.setReadOnly (true, false));
+    };
+
+    writeText (binary, "old build");
+    writeText (bundle.getChildFile ("desktop.ini"), "old");
+    markReadOnly();
+
+    EXPECT_TRUE (row->installTarget());
+    EXPECT_TRUE (dialogs.shown.empty()) << boxes().joinIntoString ("\n");
+    EXPECT_EQ (binary.loadFileAsString(), "aax 64-bit binary");
+    EXPECT_EQ (row->getStatusText(), "finished");
+
+    // Its uninstall.
+    markReadOnly();
+    EXPECT_TRUE (row->uninstallTarget());
+    EXPECT_TRUE (dialogs.shown.empty()) << boxes().joinIntoString ("\n");
+    EXPECT_FALSE (bundle.exists());
+}

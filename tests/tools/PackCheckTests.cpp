@@ -2,6 +2,7 @@
 
 #include "engine/ArchiveFolderExtraction.h"
 #include "pack/PackCommand.h"
+#include "pack/WindowsInstaller.h"
 #include "productcheck/ProductCheck.h"
 #include "productzip/ZipBuilder.h"
 #include "support/ScriptedDialogs.h"
@@ -551,8 +552,14 @@ TEST (PackCheck, ExeConfiguresAndBuildsTheInstallerAndWindowsWhenItCan)
     Scratch s;
     PackCommand::Options options;
     options.projectDir = s.root.getChildFile ("project");
-    options.exeBuildDir = s.root.getChildFile ("build dir");
+    options.exeBuildDir = s.root.getChildFile ("release");
     const auto product = s.root.getChildFile ("my product");
+
+    // The builds live in the project's build-pack/ (or --cache DIR), never in the release folder.
+    const auto cache = options.projectDir.getChildFile ("build-pack");
+    EXPECT_EQ (PackCommand::nativeBuildDir (options), cache.getChildFile ("native"));
+    EXPECT_EQ (PackCommand::windowsBuildDir (options), cache.getChildFile ("win32"));
+    const auto native = cache.getChildFile ("native").getFullPathName();
 
     for (bool withWindows : { false, true })
     {
@@ -563,25 +570,25 @@ TEST (PackCheck, ExeConfiguresAndBuildsTheInstallerAndWindowsWhenItCan)
             if (withWindows)
                 writeText (options.projectDir.getChildFile ("scripts/build-windows"), "#!/bin/sh\n");
 
-            const auto commands = PackCommand::exeBuildCommands (options, product);
+            const auto commands = PackCommand::exeBuildCommands (options, product, "1700000000");
             ASSERT_EQ (commands.size(), withWindows ? 3 : 2);
 
             const auto onOff = juce::String (allowBroken ? "ON" : "OFF");
             EXPECT_EQ (commands[0], strings ({ "cmake", "-S", options.projectDir.getFullPathName(),
-                                                         "-B", options.exeBuildDir.getFullPathName(),
+                                                         "-B", native,
                                                          "-DPLUGINSETUP_PRODUCT=" + product.getFullPathName(),
                                                          "-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=" + onOff,
                                                          "-DPLUGINSETUP_BUILD_TESTS=OFF", "-DPLUGINSETUP_BUILD_BENCHMARKS=OFF" }));
-            EXPECT_EQ (commands[1], strings ({ "cmake", "--build", options.exeBuildDir.getFullPathName(),
+            EXPECT_EQ (commands[1], strings ({ "cmake", "--build", native,
                                                          "--target", "PluginSetup", "--parallel",
                                                          juce::String (juce::SystemStats::getNumCpus()) }));
 
             if (withWindows)
             {
-                // Into DIR/win32, with the packer of the Linux build in DIR.
-                auto windows = strings ({ "env", "PLUGINSETUP_PRODUCT=" + product.getFullPathName(),
-                                          "PLUGINSETUP_BUILD_DIR=" + options.exeBuildDir.getFullPathName(),
-                                          "PLUGINSETUP_WINDOWS_BUILD_DIR=" + options.exeBuildDir.getChildFile ("win32").getFullPathName(),
+                // Into the cache's win32/, with the packer of the Linux build, and the sources' time.
+                auto windows = strings ({ "env", "SOURCE_DATE_EPOCH=1700000000", "PLUGINSETUP_PRODUCT=" + product.getFullPathName(),
+                                          "PLUGINSETUP_BUILD_DIR=" + native,
+                                          "PLUGINSETUP_WINDOWS_BUILD_DIR=" + cache.getChildFile ("win32").getFullPathName(),
                                           "CMAKE_EXTRA_ARGS=-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=" + onOff });
                 windows.add (options.projectDir.getChildFile ("scripts/build-windows").getFullPathName());
                 windows.add ("32");
@@ -589,6 +596,13 @@ TEST (PackCheck, ExeConfiguresAndBuildsTheInstallerAndWindowsWhenItCan)
             }
         }
     }
+
+    // --cache names another folder.
+    juce::String error;
+    PackCommand::Options cached;
+    ASSERT_TRUE (PackCommand::parse ({ "--exe", "release", "--cache", "builds", "p.zip" }, s.root, cached, error)) << error;
+    EXPECT_EQ (PackCommand::windowsBuildDir (cached), s.root.getChildFile ("builds/win32"));
+    EXPECT_EQ (cached.exeBuildDir, s.root.getChildFile ("release"));
 
     // A broken product stops before anything is built.
     const auto brokenProduct = s.root.getChildFile ("broken");
@@ -607,4 +621,35 @@ TEST (PackCheck, ProblemLinesShowLineBreaksAndTabs)
     EXPECT_EQ (p.toLine(), "error: VST 32bit/a\\nb.dll: is\\tmissing -> exit code 3000");
     EXPECT_EQ (linesOf (p.toLine()).size(), 1);
     EXPECT_EQ (ProductCheck::visible (juce::String ("a\r\x01")), "a\\r\\x01");
+}
+
+TEST (PackCheck, TheReleaseFolderChecksumIsOneLineThatSha256sumChecks)
+{
+    Scratch s;
+    const auto exe = s.root.getChildFile ("Oskel-1.0.3-Setup.exe");
+    writeText (exe, "MZ the installer");
+    const auto line = PackCommand::checksumLine (WindowsInstaller::sha256 (exe), exe);
+    writeText (s.root.getChildFile ("Oskel-1.0.3-Setup.exe.sha256"), line);
+
+    juce::ChildProcess check;
+    ASSERT_TRUE (check.start (juce::StringArray { "bash", "-c", "cd " + s.root.getFullPathName().quoted ('\'')
+                                                                + " && sha256sum -c Oskel-1.0.3-Setup.exe.sha256" }));
+    EXPECT_TRUE (check.readAllProcessOutput().contains ("Oskel-1.0.3-Setup.exe: OK"));
+    EXPECT_EQ (check.getExitCode(), 0u) << line;
+}
+
+TEST (PackCheck, TheEmbeddedTimeComesFromSourceDateEpochOrTheSources)
+{
+    Scratch s;
+    const auto project = s.root.getChildFile ("project");
+    writeText (project.getChildFile ("CMakeLists.txt"), "project(x)\n");
+    ASSERT_TRUE (project.getChildFile ("CMakeLists.txt").setLastModificationTime (juce::Time (1600000000000LL)));
+
+    // No commit to take it from: the sources' file.
+    ::unsetenv ("SOURCE_DATE_EPOCH");
+    EXPECT_EQ (PackCommand::sourceDateEpoch (project), "1600000000");
+
+    ::setenv ("SOURCE_DATE_EPOCH", "1234567890", 1);
+    EXPECT_EQ (PackCommand::sourceDateEpoch (project), "1234567890");
+    ::unsetenv ("SOURCE_DATE_EPOCH");
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "productcheck/ProductZipRewrite.h"
+#include "productcheck/ProductCheck.h"
+#include "support/TestArchive.h"
 #include "tools/PackTestSupport.h"
 
 // Product ZIPs as other tools make them: zip, 7z, bsdtar, Python's zipfile, macOS. --zip (and
@@ -8,6 +10,8 @@
 // safely is refused and nothing is written.
 namespace
 {
+    constexpr auto howToInstall = " (scripts/test installs zip, p7zip-full, libarchive-tools and python3)";
+
     /** Runs a shell command in folder; "$OUT" is the archive to write. */
     void runShell (const juce::String& command, const juce::File& folder, const juce::File& out)
     {
@@ -16,9 +20,32 @@ namespace
                             + out.getFullPathName().quoted ('\'') + " && " + command;
         ASSERT_TRUE (process.start (juce::StringArray { "bash", "-c", script }));
         const auto output = process.readAllProcessOutput();
-        ASSERT_EQ (process.getExitCode(), 0u) << command << "\n" << output
-                                              << "(scripts/test installs zip, p7zip-full, libarchive-tools and python3)";
+        ASSERT_EQ (process.getExitCode(), 0u) << command << "\n" << output << howToInstall;
         ASSERT_TRUE (out.existsAsFile()) << command;
+    }
+
+    /** Those of tools that this machine lacks. */
+    juce::StringArray missingTools (const juce::StringArray& tools)
+    {
+        juce::StringArray missing;
+
+        for (auto& tool : tools)
+        {
+            juce::ChildProcess process;
+
+            if (! process.start (juce::StringArray { "bash", "-c", "command -v " + tool }))
+            {
+                missing.add (tool);
+                continue;
+            }
+
+            process.readAllProcessOutput();
+
+            if (process.getExitCode() != 0)
+                missing.add (tool);
+        }
+
+        return missing;
     }
 
     juce::MemoryBlock bytesOf (const juce::File& f)
@@ -41,6 +68,9 @@ namespace
 
 TEST (ProductZipRewrite, ZipsOfOtherToolsBecomeTheArchiveOfTheProductFolder)
 {
+    if (const auto missing = missingTools ({ "zip", "7z", "bsdtar", "python3" }); ! missing.isEmpty())
+        GTEST_SKIP() << "missing: " << missing.joinIntoString (", ") << howToInstall;
+
     struct Case { const char* tool; juce::String command; bool hasFolderEntries; int macEntries; };
 
     const auto folderZip = zipFolder (demoProduct);
@@ -118,6 +148,9 @@ TEST (ProductZipRewrite, FoldersAreAddedAheadOfTheirContentsAndLinksStayLinks)
 
 TEST (ProductZipRewrite, WhatCannotBeRewrittenSafelyIsRefused)
 {
+    if (const auto missing = missingTools ({ "zip", "python3" }); ! missing.isEmpty())
+        GTEST_SKIP() << "missing: " << missing.joinIntoString (", ") << howToInstall;
+
     struct Case
     {
         const char* name;
@@ -196,5 +229,53 @@ TEST (ProductZipRewrite, WhatCannotBeRewrittenSafelyIsRefused)
         EXPECT_TRUE (hasLine (r.out, c.lineStart, c.linePart)) << r.out;
         EXPECT_TRUE (r.err.contains ("cannot be rewritten into the form the installer needs")) << r.err;
         EXPECT_FALSE (out.exists());
+    }
+}
+
+TEST (ProductZipRewrite, EntryNamesGoByTheirFlagInTheInstallerTheCheckAndTheRewrite)
+{
+    // Without the UTF-8 flag a name is code page 437, whatever its bytes would also be: the
+    // installer, the product check and the rewrite of a foreign ZIP read every name the same way.
+    struct Case { const char* placeholder; const char* raw; const char* expectedUtf8; };
+
+    for (auto c : { Case { "ContentLibrary/CafX.wav",  "ContentLibrary/Caf\x82.wav",     "ContentLibrary/Caf\xc3\xa9.wav" },
+                    Case { "ContentLibrary/CafXY.wav", "ContentLibrary/Caf\xc3\xa9.wav", "ContentLibrary/Caf\xe2\x94\x9c\xe2\x8c\x90.wav" } })
+    {
+        const auto expected = juce::String (juce::CharPointer_UTF8 (c.expectedUtf8));
+        SCOPED_TRACE (expected);
+
+        auto product = makeProductZip();
+        product.addFile (c.placeholder, juce::String ("a cafe"));
+        const auto zip = withStoredName (product.toMemory(), c.placeholder,
+                                         juce::MemoryBlock (c.raw, std::strlen (c.raw)), NameFlag::none);
+
+        const auto installerHas = [&] (const juce::MemoryBlock& bytes)
+        {
+            TestPayload payload (bytes);
+            PayloadArchive archive;
+            archive.assemble (payload.pieces());
+            return archive.hasEntryNamed (expected);
+        };
+
+        // The installer.
+        EXPECT_TRUE (installerHas (zip));
+
+        // The check: the library file the uninstaller leaves behind is named in its warning.
+        const auto report = ProductCheck::checkArchive (zip);
+        bool named = false;
+
+        for (auto& p : report.problems)
+            named = named || p.entry == expected;
+
+        EXPECT_TRUE (named) << report.describeProblems();
+
+        // The rewrite: the name it writes, flagged as UTF-8, is the one the installer read.
+        Scratch s;
+        const auto in = s.root.getChildFile ("in.zip");
+        const auto out = s.root.getChildFile ("out.zip");
+        ASSERT_TRUE (in.replaceWithData (zip.getData(), zip.getSize()));
+        const auto result = ProductZipRewrite::rewrite (in, out);
+        ASSERT_TRUE (result.wasRewritten());
+        EXPECT_TRUE (installerHas (bytesOf (out)));
     }
 }

@@ -1,47 +1,16 @@
-// A request to end the run (the title bar's close button, the session ending, the main "Cancel")
-// is never lost: carried out at once on an idle page, and as soon as the running phase allows
-// otherwise, without cutting a pass short.
+// A request to end the run through the main "Cancel" is never lost: carried out at once on an
+// idle page, and as soon as the running phase allows otherwise, without cutting a pass short.
+// (The title bar's close button and the session's end come through the application:
+// tests/app/TitleBarQuitTests.cpp.)
 
 #include <gtest/gtest.h>
 
 #include "support/TestWizard.h"
+#include "support/AskWhen.h"
 
 namespace
 {
-    /** Calls action once, from the message loop, as soon as when() holds: a request that arrives
-        while a phase pumps the loop. */
-    class AskWhen : private juce::Timer
-    {
-    public:
-        AskWhen (std::function<bool()> condition, std::function<void()> whatToDo)
-            : when (std::move (condition)), action (std::move (whatToDo))
-        {
-            startTimer (1);
-        }
-
-        ~AskWhen() override     { stopTimer(); }
-
-        bool hasAsked() const noexcept      { return asked; }
-
-    private:
-        void timerCallback() override
-        {
-            if (! when())
-                return;
-
-            stopTimer();
-            asked = true;
-            action();
-        }
-
-        std::function<bool()> when;
-        std::function<void()> action;
-        bool asked = false;
-    };
-
-    enum class Ask { titleBar, cancelButton };
-
-    struct QuitRequestTest : public ::testing::TestWithParam<Ask>
+    struct QuitRequestTest : public ::testing::Test
     {
         QuitRequestTest()
         {
@@ -56,14 +25,10 @@ namespace
             window.clearContentComponent();
         }
 
-        /** The request the way the parameter names: what the application does for the title
-            bar's close button or the session's end, or a click on the main "Cancel". */
+        /** A click on the main "Cancel". */
         void askToQuit()
         {
-            if (GetParam() == Ask::titleBar)
-                t.wizard->requestQuit();
-            else
-                t.inside->cancelButton.onClick();
+            t.inside->buttonClicked (&t.inside->cancelButton);
         }
 
         void agreeAndSelect()
@@ -79,7 +44,7 @@ namespace
     };
 }
 
-TEST_P (QuitRequestTest, OnTheLicencePageItEndsAtOnce)
+TEST_F (QuitRequestTest, OnTheLicencePageItEndsAtOnce)
 {
     askToQuit();
     EXPECT_EQ (t.platform.quitRequests, 1);
@@ -91,7 +56,7 @@ TEST_P (QuitRequestTest, OnTheLicencePageItEndsAtOnce)
     EXPECT_FALSE (t.inside->uninstallButton.isVisible());
 }
 
-TEST_P (QuitRequestTest, DuringThePreparationItEndsWhenThePreparationIsOver)
+TEST_F (QuitRequestTest, DuringThePreparationItEndsWhenThePreparationIsOver)
 {
     int quitsWhenAsked = -1;
     AskWhen ask ([&] { return t.wizard->isBusy(); },
@@ -107,18 +72,18 @@ TEST_P (QuitRequestTest, DuringThePreparationItEndsWhenThePreparationIsOver)
 
     // Nothing the user clicks afterwards starts a phase.
     t.dialogs.answer ({ 1 });
-    t.inside->installButton.onClick();
+    t.inside->buttonClicked (&t.inside->installButton);
     EXPECT_TRUE (t.dialogs.shown.empty());
 }
 
-TEST_P (QuitRequestTest, WhileTheSummaryIsOpenItWinsOverTheAnswer)
+TEST_F (QuitRequestTest, WhileTheSummaryIsOpenItWinsOverTheAnswer)
 {
     agreeAndSelect();
 
     int quitsWhileOpen = -1;
     t.dialogs.onShow = [&] (const ScriptedDialogs::Shown&) { askToQuit(); quitsWhileOpen = t.platform.quitRequests; };
     t.dialogs.answer ({ 1 });                                         // "Install Now!"
-    t.inside->installButton.onClick();
+    t.inside->buttonClicked (&t.inside->installButton);
 
     EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:" }));
     EXPECT_EQ (quitsWhileOpen, 0);
@@ -126,7 +91,7 @@ TEST_P (QuitRequestTest, WhileTheSummaryIsOpenItWinsOverTheAnswer)
     EXPECT_FALSE (folder.exists());                                   // no pass started
 }
 
-TEST_P (QuitRequestTest, DuringThePassItEndsAfterTheLastStepAndItsBox)
+TEST_F (QuitRequestTest, DuringThePassItEndsAfterTheLastStepAndItsBox)
 {
     agreeAndSelect();
 
@@ -141,7 +106,7 @@ TEST_P (QuitRequestTest, DuringThePassItEndsAfterTheLastStepAndItsBox)
     };
 
     t.dialogs.answer ({ 1 });
-    t.inside->installButton.onClick();
+    t.inside->buttonClicked (&t.inside->installButton);
 
     ASSERT_TRUE (ask.hasAsked());
     EXPECT_EQ (quitsWhenAsked, 0);
@@ -158,6 +123,3 @@ TEST_P (QuitRequestTest, DuringThePassItEndsAfterTheLastStepAndItsBox)
     for (auto* key : { "VST_32", "VST3_64", "ContentLibrary" })
         EXPECT_EQ (t.row (key)->getStatusText(), "finished") << key;
 }
-
-INSTANTIATE_TEST_SUITE_P (Requests, QuitRequestTest, ::testing::Values (Ask::titleBar, Ask::cancelButton),
-                          [] (const auto& param) { return param.param == Ask::titleBar ? "TitleBar" : "CancelButton"; });

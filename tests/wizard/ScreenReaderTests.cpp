@@ -295,6 +295,10 @@ TEST (ScreenReader, NothingAScreenReaderPressesChangesTheRowsWhileTheWizardIsBus
 
             for (auto action : { juce::AccessibilityActionType::press, juce::AccessibilityActionType::toggle })
                 h->getActions().invoke (action);
+
+            // A screen reader may also set a value where an element offers one.
+            if (auto* value = h->getValueInterface())
+                value->setValueAsString (s.t.platform.root.getChildFile ("Elsewhere").getFullPathName());
         }
 
         TestWizard::pumpUntil ([] { return false; }, 300);
@@ -311,7 +315,21 @@ TEST (ScreenReader, NothingAScreenReaderPressesChangesTheRowsWhileTheWizardIsBus
     EXPECT_EQ (closer.opened, 0) << "a folder chooser opened during the summary";
     EXPECT_EQ (s.t.dialogs.titles().joinIntoString ("|"), "Please confirm the installation settings:");
 
-    // Idle again, the same actions act.
+    // Idle again, the same actions act: "..." opens the folder chooser once, which the closer sees
+    // (where the chooser is not JUCE's own window, the check above could not have seen it either).
+    findByTitle (top, "Choose the folder for VST3 64bit")->getActions().invoke (juce::AccessibilityActionType::press);
+    EXPECT_TRUE (TestWizard::pumpUntil ([&] { return closer.opened > 0; }, 5000));
+    EXPECT_EQ (closer.opened, 1);
+
+    // The folder field and the toggle are read-only values: only their own actions change them.
+    for (auto* title : { "VST3 64bit", "Destination folder for VST3 64bit" })
+    {
+        if (auto* value = findByTitle (top, title)->getValueInterface())
+        {
+            EXPECT_TRUE (value->isReadOnly()) << title;
+        }
+    }
+
     findByTitle (top, "VST3 64bit")->getActions().invoke (juce::AccessibilityActionType::toggle);
     EXPECT_FALSE (vst3.isTargetEnabled());
     findByTitle (top, "Change the folder for Oskel Content Library")->getActions().invoke (juce::AccessibilityActionType::press);

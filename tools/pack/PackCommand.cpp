@@ -20,9 +20,13 @@ juce::String usage()
            "                    folder as its own entry ahead of its contents, names sorted; a ZIP made\n"
            "                    by another tool is rewritten into that form, macOS metadata left out)\n"
            "  --asm OUT.S       write the assembler source that embeds OUT.zip as 1,000,000-byte pieces\n"
-           "  --exe DIR         build the 32-bit Windows installer DIR/<product>-<version>-Setup.exe\n"
-           "                    (scripts/build-windows 32 into DIR/win32) and check it; the installer\n"
-           "                    for this machine, to try the product, is built in DIR too\n"
+           "  --exe DIR         build the 32-bit Windows installer and check it; DIR receives only\n"
+           "                    <product>-<version>-Setup.exe and its .sha256 line (for sha256sum -c).\n"
+           "                    The same inputs give the same bytes before signing (times from\n"
+           "                    SOURCE_DATE_EPOCH, or from the project's last commit)\n"
+           "  --cache DIR       where --exe builds, and reuses the builds next time: DIR/native (the\n"
+           "                    installer for this machine, to try the product) and DIR/win32\n"
+           "                    (default: build-pack/ in the project)\n"
            "  --sign CERT.pfx   sign the Windows installer (SHA-256, osslsigncode) and verify it; the\n"
            "                    password comes from the environment variable PLUGINSETUP_SIGN_PASSWORD\n"
            "                    or from --sign-password-file, never from the command line\n"
@@ -76,7 +80,7 @@ bool parse (const juce::StringArray& args, const juce::File& cwd, Options& optio
             options.timestampUrl = args[++i];
         }
         else if (a == "--zip" || a == "--asm" || a == "--exe" || a == "--project" || a == "--sign"
-                 || a == "--sign-password-file")
+                 || a == "--sign-password-file" || a == "--cache")
         {
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
             {
@@ -89,6 +93,7 @@ bool parse (const juce::StringArray& args, const juce::File& cwd, Options& optio
             if (a == "--zip")       options.zipOut = file;
             else if (a == "--asm")  options.asmOut = file;
             else if (a == "--exe")  options.exeBuildDir = file;
+            else if (a == "--cache") options.cacheDir = file;
             else if (a == "--sign") options.signCertificate = file;
             else if (a == "--sign-password-file") options.signPasswordFile = file;
             else                    options.projectDir = file;
@@ -125,9 +130,44 @@ bool parse (const juce::StringArray& args, const juce::File& cwd, Options& optio
     return error.isEmpty();
 }
 
+juce::File buildCacheDir (const Options& options)
+{
+    return options.cacheDir != juce::File() ? options.cacheDir : options.projectDir.getChildFile ("build-pack");
+}
+
+juce::File nativeBuildDir (const Options& options)
+{
+    return buildCacheDir (options).getChildFile ("native");
+}
+
 juce::File windowsBuildDir (const Options& options)
 {
-    return options.exeBuildDir.getChildFile ("win32");
+    return buildCacheDir (options).getChildFile ("win32");
+}
+
+juce::String sourceDateEpoch (const juce::File& projectDir)
+{
+    const auto given = juce::SystemStats::getEnvironmentVariable ("SOURCE_DATE_EPOCH", {}).trim();
+
+    if (given.isNotEmpty() && given.containsOnly ("0123456789"))
+        return given;
+
+    juce::ChildProcess git;
+
+    if (git.start (juce::StringArray { "git", "-C", projectDir.getFullPathName(), "log", "-1", "--format=%ct" }))
+    {
+        const auto time = git.readAllProcessOutput().trim();
+
+        if (git.getExitCode() == 0 && time.isNotEmpty() && time.containsOnly ("0123456789"))
+            return time;
+    }
+
+    return juce::String (projectDir.getChildFile ("CMakeLists.txt").getLastModificationTime().toMilliseconds() / 1000);
+}
+
+juce::String checksumLine (const juce::String& sha256, const juce::File& file)
+{
+    return sha256 + "  " + file.getFileName() + "\n";
 }
 
 juce::String progressBar (double fraction, int width)
@@ -138,10 +178,11 @@ juce::String progressBar (double fraction, int width)
            + juce::String (juce::roundToInt (fraction * 100.0)).paddedLeft (' ', 3) + "%";
 }
 
-juce::Array<juce::StringArray> exeBuildCommands (const Options& options, const juce::File& product)
+juce::Array<juce::StringArray> exeBuildCommands (const Options& options, const juce::File& product,
+                                                 const juce::String& epoch)
 {
     juce::Array<juce::StringArray> commands;
-    const auto dir = options.exeBuildDir.getFullPathName();
+    const auto dir = nativeBuildDir (options).getFullPathName();
 
     // The installer alone: the tests and benchmarks are the project's, not the vendor's.
     commands.add ({ "cmake", "-S", options.projectDir.getFullPathName(), "-B", dir,
@@ -158,7 +199,8 @@ juce::Array<juce::StringArray> exeBuildCommands (const Options& options, const j
     // from the environment, and builds the 32-bit installer.
     if (windows.existsAsFile())
     {
-        juce::StringArray command { "env", "PLUGINSETUP_PRODUCT=" + product.getFullPathName(),
+        juce::StringArray command { "env", "SOURCE_DATE_EPOCH=" + epoch,
+                                    "PLUGINSETUP_PRODUCT=" + product.getFullPathName(),
                                     "PLUGINSETUP_BUILD_DIR=" + dir,
                                     "PLUGINSETUP_WINDOWS_BUILD_DIR=" + windowsBuildDir (options).getFullPathName(),
                                     juce::String ("CMAKE_EXTRA_ARGS=-DPLUGINSETUP_ALLOW_BROKEN_PRODUCT=")
@@ -176,11 +218,8 @@ namespace
 {
     juce::File findBuiltInstaller (const juce::File& buildDir)
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (buildDir.getChildFile ("app"), true, "PluginSetup",
-                                                                juce::File::findFiles))
-            return entry.getFile();
-
-        return {};
+        juce::RangedDirectoryIterator found (buildDir.getChildFile ("app"), true, "PluginSetup", juce::File::findFiles);
+        return found != juce::RangedDirectoryIterator() ? found->getFile() : juce::File();
     }
 
     juce::int64 totalFileBytes (const juce::File& folder)
@@ -265,9 +304,11 @@ namespace
             return exitFailure;
         };
 
+        const auto checksum = shipped.getSiblingFile (fileName + ".sha256");
         shipped.deleteFile();
+        checksum.deleteFile();
 
-        if (! built.copyFileTo (shipped))
+        if (! options.exeBuildDir.createDirectory() || ! built.copyFileTo (shipped))
             return fail ("cannot copy " + built.getFullPathName() + " to " + shipped.getFullPathName());
 
         if (signing != nullptr && ! WindowsInstaller::sign (shipped, signing->signing, err))
@@ -283,9 +324,14 @@ namespace
         if (! WindowsInstaller::runCommand (check, err))
             return fail ("the Windows installer fails its checks: " + shipped.getFullPathName());
 
+        const auto sha256 = WindowsInstaller::sha256 (shipped);
+
+        if (sha256.isEmpty() || ! checksum.replaceWithText (checksumLine (sha256, shipped), false, false, "\n"))
+            return fail ("cannot write " + checksum.getFullPathName());
+
         out << "Windows installer: " << shipped.getFullPathName() << "\n"
             << "  size:    " << shipped.getSize() << " bytes\n"
-            << "  SHA-256: " << WindowsInstaller::sha256 (shipped) << "\n";
+            << "  SHA-256: " << sha256 << " (" << checksum.getFileName() << ")\n";
 
         if (signing == nullptr)
             out << "  not signed: Windows shows it as from an \"Unknown publisher\" and SmartScreen may block it"
@@ -472,7 +518,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
             return fail (error);
     }
 
-    const auto commands = exeBuildCommands (options, product);
+    const auto commands = exeBuildCommands (options, product, sourceDateEpoch (options.projectDir));
 
     if (signing != nullptr && commands.size() < 3)
         return fail ("--sign signs the Windows installer, and " + options.projectDir.getFullPathName()
@@ -486,7 +532,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
         // The first two commands build the installer for this machine.
         if (i == 1)
             out << "Installer for this machine (to try the product): "
-                << findBuiltInstaller (options.exeBuildDir).getFullPathName() << std::endl;
+                << findBuiltInstaller (nativeBuildDir (options)).getFullPathName() << std::endl;
     }
 
     if (commands.size() < 3)

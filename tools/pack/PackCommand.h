@@ -11,7 +11,8 @@ namespace PackCommand
     {
         juce::File product;             // a product folder or a .zip
         juce::File zipOut, asmOut;      // empty: not written
-        juce::File exeBuildDir;         // --exe: build the installer here; empty: no build
+        juce::File exeBuildDir;         // --exe: the folder that receives the installer; empty: no build
+        juce::File cacheDir;            // --cache: where --exe builds; empty: <project>/build-pack
         juce::File projectDir;          // the PluginSetup sources --exe configures
         juce::File signCertificate;     // --sign: a .pfx to sign the Windows installer with
         juce::File signPasswordFile;    // its password; empty: from PLUGINSETUP_SIGN_PASSWORD
@@ -29,11 +30,24 @@ namespace PackCommand
     juce::String progressBar (double fraction, int width = 40);
 
     /** The commands --exe runs, in order, each as its argument list: configure and build the
-        Linux installer, then scripts/build-windows when the project has one (into the folder
-        windowsBuildDir names, with the packer of the Linux build). */
-    juce::Array<juce::StringArray> exeBuildCommands (const Options& options, const juce::File& zip);
+        Linux installer in nativeBuildDir, then scripts/build-windows when the project has one
+        (into windowsBuildDir, with the packer of the Linux build), with every time the build
+        embeds taken from sourceDateEpoch. */
+    juce::Array<juce::StringArray> exeBuildCommands (const Options& options, const juce::File& zip,
+                                                     const juce::String& sourceDateEpoch);
 
+    /** The folder the builds of --exe live in, reused by the next run: --cache, or the project's
+        build-pack/. */
+    juce::File buildCacheDir (const Options& options);
+    juce::File nativeBuildDir (const Options& options);
     juce::File windowsBuildDir (const Options& options);
+
+    /** The time reproducible builds embed, in seconds since 1970: SOURCE_DATE_EPOCH when it is set,
+        otherwise the time of the project's last commit, otherwise that of its CMakeLists.txt. */
+    juce::String sourceDateEpoch (const juce::File& projectDir);
+
+    /** The line sha256sum -c reads for file, which it looks for beside the line's own file. */
+    juce::String checksumLine (const juce::String& sha256, const juce::File& file);
 
     /** The environment variable --sign reads the certificate's password from, when no
         --sign-password-file is given. */

@@ -113,8 +113,9 @@ namespace
                 zip_stat_t st;
                 zip_stat_init (&st);
 
-                // The name as the archive means it: UTF-8 when flagged or valid, code page 437 otherwise.
-                if (zip_stat_index (archive, (zip_uint64_t) i, ZIP_FL_ENC_GUESS, &st) != 0 || st.name == nullptr)
+                // The name as the format defines it, and as the installer and the check read it:
+                // UTF-8 when flagged, code page 437 otherwise.
+                if (zip_stat_index (archive, (zip_uint64_t) i, ZIP_FL_ENC_STRICT, &st) != 0 || st.name == nullptr)
                 {
                     refuse ("entry " + juce::String (i + 1), "cannot be read: " + juce::String (zip_strerror (archive)));
                     continue;

@@ -11,6 +11,10 @@ public:
 
     ZipBuilder();
     ~ZipBuilder();
+    ZipBuilder (const ZipBuilder&) = default;
+    ZipBuilder (ZipBuilder&&) = default;
+    ZipBuilder& operator= (const ZipBuilder&) = default;
+    ZipBuilder& operator= (ZipBuilder&&) = default;
 
     /** A folder entry; a trailing "/" is added if the name lacks one. */
     void addFolder (const juce::String& name);
