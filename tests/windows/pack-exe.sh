@@ -6,7 +6,7 @@
 # password is nowhere in it, the signature (osslsigncode verify against the certificate), and
 # that the file passes tests/windows/check_exe.py (which --exe runs too).
 # The file it makes is the update of the Windows scenario (tests/windows/wow64-scenario.sh).
-# Usage: pack-exe.sh DIR [PRODUCT]   (DIR is kept between runs: a second run builds only what changed)
+# Usage: pack-exe.sh DIR [PRODUCT]   (DIR is made anew; the builds are kept in build-pack/ and reused)
 set -u
 source "$(dirname "$0")/../../scripts/common.sh"
 set +e
@@ -31,7 +31,7 @@ cp -a "$product/." "$work/product/"
 launcher=()
 command -v ccache > /dev/null && launcher=(CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache)
 password="$(cat "$work/certificate/password")"
-rm -f "$dir"/*-Setup.exe
+rm -rf "$dir"
 env "${launcher[@]}" PLUGINSETUP_SIGN_PASSWORD="$password" \
     "$BUILD_DIR/tools/pluginsetup-pack" --exe "$dir" --sign "$work/certificate/cert.pfx" "$work/Oskel.zip" \
     > "$work/out" 2> "$work/err"
@@ -42,7 +42,9 @@ check '[ $status -eq 0 ]' "pluginsetup-pack exits with 0 (it exited with $status
 [ $status -eq 0 ] || { tail -n 30 "$work/err"; exit 1; }
 check 'grep -q "macOS metadata entries left out" "$work/out"' "the macOS metadata is left out, with a warning"
 check 'grep -qxF "Windows installer: $shipped" "$work/out"' "it names $shipped"
-check '[ -f "$shipped" ] && [ "$(ls "$dir"/*.exe | wc -l)" -eq 1 ]' "the installer is at the top of DIR, the only .exe there"
+check '[ "$(ls -A "$dir" | sort | paste -sd " ")" = "Oskel-$version-Setup.exe Oskel-$version-Setup.exe.sha256" ]' \
+    "DIR holds the installer and its .sha256 line, nothing else"
+check '(cd "$dir" && sha256sum -c --quiet "Oskel-$version-Setup.exe.sha256")' "sha256sum -c accepts the .sha256 line"
 check 'grep -qxF "  size:    $(stat -c %s "$shipped") bytes" "$work/out"' "it prints the size"
 check 'grep -qxF "  SHA-256: $(sha256sum "$shipped" | cut -d " " -f 1)" "$work/out"' "it prints the SHA-256"
 check 'grep -q "not time-stamped" "$work/out"' "it says that the signature is not time-stamped"
