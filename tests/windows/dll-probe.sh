@@ -18,9 +18,6 @@ set -u
 source_exe="$1"
 bits="$2"
 product="$3"
-shots=""
-work="$(mktemp -d /tmp/pluginsetup-wine.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/lib.sh"
 
 PROBES=(version winmm wininet wsock32 dxgi dwmapi uxtheme uiautomationcore d2d1 dwrite crypt32)

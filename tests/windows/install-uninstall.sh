@@ -20,8 +20,6 @@ set -u
 exe="$1"
 product="$2"
 shots="${3:-}"
-work="$(mktemp -d /tmp/pluginsetup-wine.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/lib.sh"
 
 vst2="$drive_c/Program Files/VSTPlugins/Wendral"
@@ -35,11 +33,7 @@ clean_prefix
 #===============================================================================================
 echo "--- first run: install into the proposed folders"
 start_installer "first run"
-snap 1.5
-mapfile -t texts < <(client_text 10,105,760,22 "$MAIN_BUTTON_TEXT")
-check "licence text" "${texts[0]:-}" "$(head -n 1 "$product/metaData/license.txt")"
-check "licence button" "${texts[1]:-}" "I Agree"
-keep_screenshot windows-licence
+check_licence_page
 
 agree
 check_rows "first run" 'C:\ProgramData\Wendral\Oskel' 'C:\Program Files\VSTPlugins\Wendral' - \

@@ -2,8 +2,11 @@
 # $WINEPREFIX (keyboard input reaches message boxes only there), driven with real clicks and keys.
 # Window texts are read off screenshots (screen_text.py) and compared with what the installer
 # should show through ocr_match.py, which forgives the OCR's known confusions.
-# Sourced after setting: exe, shots (may be empty), work (a scratch folder).
+# Sourced after setting exe and, where screenshots are kept, shots.
 windows_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+shots="${shots:-}"
+work="$(mktemp -d /tmp/pluginsetup-wine.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
 KEYS_TO_WINDOW=1
 source "$windows_here/../e2e/lib.sh"
 
@@ -138,6 +141,16 @@ check_rows() {
         fi
     done
     check "$run: main button" "${texts[$n]:-}" "Install Now!"
+}
+
+# The licence page of the last started installer: its first line of text and "I Agree".
+check_licence_page() {
+    snap 1.5
+    local texts
+    mapfile -t texts < <(client_text 10,105,760,22 "$MAIN_BUTTON_TEXT")
+    check "licence text" "${texts[0]:-}" "$(head -n 1 "$product/metaData/license.txt")"
+    check "licence button" "${texts[1]:-}" "I Agree"
+    keep_screenshot windows-licence
 }
 
 start_installer() {

@@ -7,9 +7,6 @@
 set -u
 exe="$1"
 product="$2"
-shots=""
-work="$(mktemp -d /tmp/pluginsetup-wine.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/lib.sh"
 
 vst2="$drive_c/Program Files/VSTPlugins/Wendral"

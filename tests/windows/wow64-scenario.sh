@@ -20,8 +20,6 @@ exe_v2="$2"
 product="$3"
 product_v2="$4"
 shots="${5:-}"
-work="$(mktemp -d /tmp/pluginsetup-wine.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/lib.sh"
 
 pf="$drive_c/Program Files"
@@ -70,11 +68,7 @@ mkdir -p "$avid"
 #===============================================================================================
 echo "--- first run: every row into its proposed folder"
 start_installer "first run"
-snap 1.5
-mapfile -t texts < <(client_text 10,105,760,22 "$MAIN_BUTTON_TEXT")
-check "licence text" "${texts[0]:-}" "$(head -n 1 "$product/metaData/license.txt")"
-check "licence button" "${texts[1]:-}" "I Agree"
-keep_screenshot windows-licence
+check_licence_page
 
 agree
 check_rows "first run" "$W_LIBRARY" "$W_VST2_32" "$W_VST2_64" "$W_VST3_32" "$W_VST3_64" "$W_AAX"
