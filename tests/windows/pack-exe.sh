@@ -46,7 +46,8 @@ check '[ "$(ls -A "$dir" | sort | paste -sd " ")" = "Oskel-$version-Setup.exe Os
     "DIR holds the installer and its .sha256 line, nothing else"
 check '(cd "$dir" && sha256sum -c --quiet "Oskel-$version-Setup.exe.sha256")' "sha256sum -c accepts the .sha256 line"
 check 'grep -qxF "  size:    $(stat -c %s "$shipped") bytes" "$work/out"' "it prints the size"
-check 'grep -qxF "  SHA-256: $(sha256sum "$shipped" | cut -d " " -f 1)" "$work/out"' "it prints the SHA-256"
+check 'grep -qxF "  SHA-256: $(sha256sum "$shipped" | cut -d " " -f 1) (Oskel-$version-Setup.exe.sha256)" "$work/out"' \
+    "it prints the SHA-256 and names the .sha256 file"
 check 'grep -q "not time-stamped" "$work/out"' "it says that the signature is not time-stamped"
 check '! grep -qF "$password" "$work/out" "$work/err"' "the password is in none of its output"
 check 'grep -q "^all checks passed" "$work/err"' "check_exe.py passes on the signed file (PE32 GUI, manifest, payload)"
