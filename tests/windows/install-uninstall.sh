@@ -98,15 +98,7 @@ check_rows "second run" 'C:\ProgramData\Wendral\Oskel' 'C:\Program Files\VSTPlug
     'C:\Program Files\Common Files\VST3\Wendral' - -
 
 mkdir -p "$studio"
-click_client 763 212                                               # "..." of the VST 32bit row
-chooser=$(wait_window "Choose a new directory") || fail "the folder chooser did not open"
-sleep 0.5
-geometry "$chooser"
-click_at "$chooser" $(( gw * 2 / 3 )) $(( gh - 47 ))              # its folder name field
-xdotool type --delay 20 'C:\Studio\VST'
-xdotool key Return
-wait_gone "Choose a new directory" || fail "the folder chooser did not close"
-echo "ok: the folder chooser opened and took C:\\Studio\\VST"
+choose_vst32_folder 'C:\Studio\VST'
 snap 1
 check "second run: chosen VST 32bit folder" "$(client_text "$(folder_box 1)")" 'C:\Studio\VST'
 

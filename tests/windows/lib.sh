@@ -179,6 +179,20 @@ finish() {
     echo "ok: $run: \"$title\", exit code 0"
 }
 
+# Opens the folder chooser with the "..." of the VST 32bit row and types the folder $1 into it.
+choose_vst32_folder() {
+    click_client 763 212
+    local chooser
+    chooser=$(wait_window "Choose a new directory") || fail "the folder chooser did not open"
+    sleep 0.5
+    geometry "$chooser"
+    click_at "$chooser" $(( gw * 2 / 3 )) $(( gh - 47 ))          # its folder name field
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    wait_gone "Choose a new directory" || fail "the folder chooser did not close"
+    echo "ok: the folder chooser opened and took $1"
+}
+
 # Presses "Install Now!" and confirms the summary; prints the summary's text.
 install_now() {
     click_client $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y

@@ -103,14 +103,7 @@ agree
 check_rows "second run" "$W_LIBRARY" "$W_VST2_32" "$W_VST2_64" "$W_VST3_32" "$W_VST3_64" "$W_AAX"
 
 mkdir -p "$studio"
-click_client 763 212                                               # "..." of the VST 32bit row
-chooser=$(wait_window "Choose a new directory") || fail "the folder chooser did not open"
-sleep 0.5
-geometry "$chooser"
-click_at "$chooser" $(( gw * 2 / 3 )) $(( gh - 47 ))              # its folder name field
-xdotool type --delay 20 'C:\Studio\VST'
-xdotool key Return
-wait_gone "Choose a new directory" || fail "the folder chooser did not close"
+choose_vst32_folder 'C:\Studio\VST'
 snap 1
 check "second run: chosen VST 32bit folder" "$(client_text "$(folder_box 1)")" 'C:\Studio\VST'
 check_contains "second summary: the moved plug-in" "$(install_now "second run")" 'C:\Studio\VST\Oskel.dll'
