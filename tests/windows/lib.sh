@@ -157,7 +157,7 @@ start_installer() {
     wait_gone PluginSetup 100 || true
     "${WINE:-wine}" "$exe" > "$work/wine.log" 2>&1 &
     pid=$!
-    w=$(wait_window PluginSetup) || fail "no main window ($1)"
+    w=$(wait_window PluginSetup) || { sed 's/^/  wine: /' "$work/wine.log" | tail -n 20; fail "no main window ($1)"; }
     locate_wizard "$w"
 }
 

@@ -5,6 +5,8 @@
     screen_text.py SCREENSHOT --block BOX         the lines of text inside BOX
     screen_text.py SCREENSHOT --drive-key BOX     the drive key of the summary's space line
                                                   ("on 'C:\\ ': ..."), quoted, with its trailing space
+    screen_text.py SCREENSHOT --find WORD BOX     "X Y", the centre of WORD in BOX in screen pixels
+                                                  (a button to click); exit code 1 when it is not there
 
 A BOX is X,Y,W,H in screen pixels, with ",dark" for light text on a dark ground. The boxes are
 cut out with ImageMagick, enlarged four times and read by one tesseract run. Xvfb draws the same
@@ -75,6 +77,20 @@ def read_boxes(image, folder):
     return glyphs
 
 
+def find_word(image, word):
+    """The centre of word in image, in the image's pixels, or None. Buttons' shaded faces and
+    borders read as noise: black and white first."""
+    subprocess.run(["convert", image, "-threshold", "55%", image], check=True)
+    result = subprocess.run(["tesseract", image, "-", "--psm", "7", "tsv"],
+                            check=True, capture_output=True, text=True)
+    for line in result.stdout.splitlines()[1:]:
+        parts = line.split("\t")
+        if len(parts) == 12 and parts[11].strip().lower() == word.lower():
+            left, top, width, height = (int(p) for p in parts[6:10])
+            return left + width // 2, top + height // 2
+    return None
+
+
 def drive_key(glyphs):
     chars = [g[0] for g in glyphs]
     for i in range(1, len(chars) - 4):
@@ -95,13 +111,21 @@ def main():
     mode = parser.add_mutually_exclusive_group()
     mode.add_argument("--block", action="store_true", help="one BOX holding several lines")
     mode.add_argument("--drive-key", action="store_true", help="one BOX holding the summary")
+    mode.add_argument("--find", metavar="WORD", help="where WORD is in one BOX")
     args = parser.parse_args()
-    if (args.block or args.drive_key) and len(args.boxes) != 1:
-        parser.error("--block and --drive-key read one BOX")
+    if (args.block or args.drive_key or args.find) and len(args.boxes) != 1:
+        parser.error("--block, --drive-key and --find read one BOX")
 
     with tempfile.TemporaryDirectory() as folder:
         images = prepare(args.screenshot, args.boxes, folder)
-        if args.drive_key:
+        if args.find:
+            centre = find_word(images[0], args.find)
+            if centre is None:
+                print(f"no {args.find} found", file=sys.stderr)
+                return 1
+            (x, y, _, _), _ = args.boxes[0]
+            print(x + centre[0] // SCALE, y + centre[1] // SCALE)
+        elif args.drive_key:
             key = drive_key(read_boxes(images[0], folder))
             if key is None:
                 print("no drive key found", file=sys.stderr)

@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# Nothing is lost on Windows when a run dies or a file is held open, under Wine:
+#
+#   1. the moment Windows has no single call for: a folder item (the content library) set aside
+#      as "<staging>.old" and its replacement half staged, as a run killed between the two
+#      renames leaves them. The next run's preparation alone, ended with "Cancel" on the tiles,
+#      puts the library back whole and removes the half-staged folder;
+#   2. the update to the next version killed (TerminateProcess's equivalent, kill -9) at a spread
+#      of moments after the summary: after each kill every item holds the old or the new bytes,
+#      file by file, or lies set aside beside its place; a last whole update leaves exactly the
+#      new version and the user's own file, and no staging entry. At least one kill must have
+#      landed inside the pass;
+#   3. an uninstall while a host holds the VST plug-in and a library file open (reading, sharing
+#      reading only): the retry prompt's "Ignore" leaves the plug-in whole, the held library file
+#      stays, and the run ends "Uninstallation is incomplete!", never "finished".
+#
+# Usage: update-killed.sh OLD_EXE OLD_PRODUCT NEW_EXE NEW_PRODUCT BITS
+set -u
+old_exe="$1"
+v1="$2"
+new_exe="$3"
+v2="$4"
+bits="$5"
+exe="$old_exe"
+product="$v1"
+source "$(dirname "$0")/lib.sh"
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+if [ "$bits" = 32 ]; then
+    x86=" (x86)"
+    triple=i686-w64-mingw32
+else
+    x86=""
+    triple=x86_64-w64-mingw32
+fi
+library="$drive_c/ProgramData/Wendral/Oskel/Library.Oskel"
+# Installed item | its entry in the product folder: the rows a 32-bit process installs.
+items=(
+    "$library|ContentLibrary"
+    "$drive_c/Program Files$x86/VSTPlugins/Wendral/Oskel.dll|VST 32bit/Oskel.dll"
+    "$drive_c/Program Files$x86/Common Files/VST3/Wendral/Oskel.vst3|VST3 32bit/Oskel.vst3"
+)
+own_file="$library/My Room.wav"
+own_text="my own impulse"
+
+problems=()
+problem() { problems+=("$*"); }
+
+# v1, v2, missing, or what else lies at $1 ($2, $3: the file in each product, either may be empty).
+version_of() {
+    if [ -L "$1" ]; then echo "a link"
+    elif [ ! -e "$1" ]; then echo "missing"
+    elif [ ! -f "$1" ]; then echo "not a file"
+    elif [ -n "$2" ] && cmp -s "$1" "$2"; then echo "v1"
+    elif [ -n "$3" ] && cmp -s "$1" "$3"; then echo "v2"
+    else echo "other bytes ($(stat -c %s "$1") bytes)"
+    fi
+}
+
+# The one entry set aside for item $1 (".pluginsetup~<name>~<hex>.old" beside it), if any.
+set_aside_of() {
+    find "${1%/*}" -mindepth 1 -maxdepth 1 -name ".pluginsetup~${1##*/}~*.old" -print -quit 2> /dev/null
+}
+
+# Checks the item at $1 (product entry $2) in mode "killed" (every file old or new, the item
+# possibly set aside beside its place) or "final" (exactly the new version); sets item_state.
+check_item() {
+    local path="$1" rel="$2" mode="$3" f state n1=0 n2=0
+    local -A old=() new=() seen=()
+
+    if [ "$mode" = killed ] && [ ! -e "$path" ]; then
+        local aside
+        aside="$(set_aside_of "$path")"
+        if [ -n "$aside" ]; then
+            check_item "$aside" "$rel" killed
+            item_state="set aside ($item_state)"
+            return
+        fi
+    fi
+
+    if [ -f "$v2/$rel" ]; then
+        item_state=$(version_of "$path" "$v1/$rel" "$v2/$rel")
+        case "$mode:$item_state" in
+            killed:v1 | killed:v2 | final:v2) ;;
+            *) problem "${path#"$drive_c/"}: $item_state" ;;
+        esac
+        return
+    fi
+
+    if [ -L "$path" ] || [ ! -d "$path" ]; then
+        item_state="missing"
+        problem "${path#"$drive_c/"}: not a folder"
+        return
+    fi
+
+    while IFS= read -r -d '' f; do old["$f"]=1; done < <(cd "$v1/$rel" && find . -mindepth 1 -print0)
+    while IFS= read -r -d '' f; do new["$f"]=1; done < <(cd "$v2/$rel" && find . -mindepth 1 -print0)
+    for f in "${!old[@]}" "${!new[@]}"; do
+        [ -n "${seen[$f]:-}" ] && continue
+        seen["$f"]=1
+        local a="" b=""
+        [ -n "${old[$f]:-}" ] && a="$v1/$rel/$f"
+        [ -n "${new[$f]:-}" ] && b="$v2/$rel/$f"
+        state=$(version_of "$path/$f" "$a" "$b")
+        case "$state" in
+            v1) n1=$((n1 + 1)) ;;
+            v2) n2=$((n2 + 1)) ;;
+        esac
+        case "$mode:$state" in
+            killed:v1 | killed:v2 | final:v2) ;;
+            killed:missing) [ -n "$a" ] && [ -n "$b" ] && problem "${path#"$drive_c/"}/${f#./}: missing (both versions have it)" ;;
+            final:missing) [ -n "$b" ] && problem "${path#"$drive_c/"}/${f#./}: missing" ;;
+            *) problem "${path#"$drive_c/"}/${f#./}: $state" ;;
+        esac
+    done
+    if [ $n1 -gt 0 ] && [ $n2 -gt 0 ]; then item_state="mixed ($n1 old, $n2 new files)"
+    elif [ $n2 -gt 0 ]; then item_state="v2"
+    elif [ $n1 -gt 0 ]; then item_state="v1"
+    else item_state="empty"
+    fi
+
+    # The user's own file stays with the library, wherever the library lies.
+    if [ "$rel" = ContentLibrary ]; then
+        [ "$(cat "$path/${own_file##*/}" 2> /dev/null)" = "$own_text" ] || problem "${path#"$drive_c/"}: the user's file is gone or changed"
+    fi
+    while IFS= read -r -d '' f; do
+        [ -n "${old[$f]:-}" ] || [ -n "${new[$f]:-}" ] && continue
+        [ "${f#./}" = "${own_file##*/}" ] && continue
+        problem "${path#"$drive_c/"}/${f#./}: foreign entry"
+    done < <(cd "$path" && find . -mindepth 1 -print0)
+}
+
+# Beside each item only staging entries after a kill, nothing at all otherwise.
+check_beside() {
+    local mode="$1" entry path name
+    for entry in "${items[@]}"; do
+        path="${entry%%|*}"
+        while IFS= read -r -d '' name; do
+            name="${name##*/}"
+            [ "$name" = "${path##*/}" ] && continue
+            [ "$mode" = killed ] && [[ "$name" == .pluginsetup~* ]] && continue
+            problem "${path%/*}/$name: left beside the item"
+        done < <(find "${path%/*}" -mindepth 1 -maxdepth 1 -print0 2> /dev/null)
+    done
+}
+
+check_all() {
+    local mode="$1" entry line=""
+    problems=()
+    for entry in "${items[@]}"; do
+        check_item "${entry%%|*}" "${entry#*|}" "$mode"
+        line+=" ${entry#*|}: $item_state;"
+    done
+    check_beside "$mode"
+    state_line="${line%;}"
+}
+
+staging_entries() {
+    local entry
+    for entry in "${items[@]}"; do
+        entry="${entry%%|*}"
+        find "${entry%/*}" -mindepth 1 -maxdepth 1 -name '.pluginsetup~*' 2> /dev/null
+    done
+}
+
+report() {
+    if [ ${#problems[@]} -eq 0 ]; then
+        echo "ok: $1:$state_line"
+    else
+        failed "$1:$state_line"
+        printf '    %s\n' "${problems[@]}"
+    fi
+}
+
+clean_prefix
+rm -f "$drive_c/holding" "$drive_c/release"
+
+#===============================================================================================
+echo "--- the old version, installed whole"
+start_installer "old version"
+agree
+install_now "old version" > /dev/null
+finish "Installation has finished!" "old version"
+check_all killed
+[ "$state_line" = " ContentLibrary: v1; VST 32bit/Oskel.dll: v1; VST3 32bit/Oskel.vst3: v1" ] \
+    || fail "after the old version:$state_line ${problems[*]}"
+echo "$own_text" > "$own_file"
+
+#===============================================================================================
+echo "--- a run that died between setting the library aside and renaming the new one in"
+exe="$new_exe"
+aside="${library%/*}/.pluginsetup~Library.Oskel~0badf00d.old"
+half="${library%/*}/.pluginsetup~Library.Oskel~5eed1e55"
+mv "$library" "$aside"
+mkdir "$half"
+head -c 100 "$v2/ContentLibrary/SmallRoom.oskel" > "$half/SmallRoom.oskel"
+start_installer "the run after the death"
+agree
+click_client 202 550                                              # Cancel on the tiles
+wait "$pid"
+problems=()
+check_item "$library" ContentLibrary killed
+[ "$item_state" = v1 ] && [ ${#problems[@]} -eq 0 ] \
+    && echo "ok: the preparation alone put the library back whole" \
+    || failed "the library after the preparation: $item_state ${problems[*]}"
+[ -e "$aside" ] && failed "the set-aside library is still beside its place"
+[ -e "$half" ] && failed "the half-staged library was not removed"
+
+#===============================================================================================
+echo "--- the update, killed ever later"
+# Steps of no round length: each kill meets the pass at another point of its work.
+runs=0
+landed=0
+for delay in 0 230 460 690 920 1150 1380 1610; do
+    start_installer "update killed at $delay ms"
+    agree
+    click_client $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y      # Install Now!
+    answer_box "Please confirm the installation settings:" || fail "summary not confirmed (killed at $delay ms)"
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+    boxes=$(xdotool search --onlyvisible --name '^(An error has occurred|Internal Error|Error|Installation canceled!|Installation is incomplete!)$' \
+            getwindowname %@ 2> /dev/null | tr '\n' ',')
+    kill -9 "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+    wineserver -w
+    runs=$((runs + 1))
+
+    check_all killed
+    [ -n "$boxes" ] && problem "a box was up at the kill: ${boxes%,}"
+    if [[ "$state_line" == *mixed* ]] || [[ "$state_line" == *"set aside"* ]] \
+       || { [[ "$state_line" == *": v1"* ]] && [[ "$state_line" == *": v2"* ]]; } || [ -n "$(staging_entries)" ]; then
+        landed=$((landed + 1))
+        report "killed at $delay ms, inside the pass"
+    else
+        report "killed at $delay ms"
+    fi
+done
+echo "$landed of $runs kills landed inside the pass"
+[ "$landed" -gt 0 ] || failed "no kill landed inside the pass"
+
+start_installer "whole update"
+agree
+install_now "whole update" > /dev/null
+finish "Installation has finished!" "whole update"
+check_all final
+report "after the whole update"
+
+#===============================================================================================
+echo "--- an uninstall while a host holds the plug-in and a library file open"
+vst2="${items[1]%%|*}"
+"$triple-gcc" -O1 -municode -o "$work/HoldOpen.exe" "$windows_here/HoldOpen.c" || fail "cannot build HoldOpen.exe"
+held_library_file='C:\ProgramData\Wendral\Oskel\Library.Oskel\SmallRoom.oskel'
+"${WINE:-wine}" "$work/HoldOpen.exe" 'C:\holding' 'C:\release' "C:\\Program Files$x86\\VSTPlugins\\Wendral\\Oskel.dll" \
+    "$held_library_file" > "$work/hold.log" 2>&1 &
+holder=$!
+for _ in $(seq 100); do [ -e "$drive_c/holding" ] && break; sleep 0.2; done
+[ -e "$drive_c/holding" ] || fail "HoldOpen.exe did not open the files"
+
+start_installer "uninstall, files held open"
+agree
+uninstall_now "uninstall, files held open" > /dev/null
+prompt=$(wait_window "An error has occurred") || fail "no retry prompt for the held plug-in"
+snap
+check_contains "the retry prompt names the plug-in" "$(box_text "$prompt")" "Oskel.dll"
+# "Ignore" has no key: it is clicked where it is read.
+geometry "$prompt"
+read -r bx by < <(python3 "$windows_here/screen_text.py" "$screen" --find Ignore "$gx,$(( gy + gh - 60 )),$gw,60") \
+    || fail "no Ignore button on the retry prompt"
+xdotool mousemove "$bx" "$by"; sleep 0.3; xdotool click 1
+wait_gone "An error has occurred" 50 || fail "Ignore was not taken"
+finish "Uninstallation is incomplete!" "uninstall, files held open"
+touch "$drive_c/release"
+wait "$holder"
+
+same "$v2/VST 32bit/Oskel.dll" "$vst2"
+same "$v2/ContentLibrary/SmallRoom.oskel" "$library/SmallRoom.oskel"
+check_exact "the user's file kept" "$(cat "$own_file" 2> /dev/null)" "$own_text"
+gone "${items[2]%%|*}"
+gone "$library/MediumHall.oskel"
+check_exact "nothing staged beside the items" "$(staging_entries)" ""
+
+scenario_end
