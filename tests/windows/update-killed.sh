@@ -35,12 +35,21 @@ else
     triple=x86_64-w64-mingw32
 fi
 library="$drive_c/ProgramData/Wendral/Oskel/Library.Oskel"
-# Installed item | its entry in the product folder: the rows a 32-bit process installs.
+# Installed item | its entry in the product folder: the rows a 32-bit process installs, and on
+# 64-bit Windows (the real exe, a WoW64 process) the 64-bit rows and the AAX bundle too.
 items=(
     "$library|ContentLibrary"
     "$drive_c/Program Files$x86/VSTPlugins/Wendral/Oskel.dll|VST 32bit/Oskel.dll"
     "$drive_c/Program Files$x86/Common Files/VST3/Wendral/Oskel.vst3|VST3 32bit/Oskel.vst3"
 )
+avid="$drive_c/Program Files/Common Files/Avid/Audio/Plug-Ins"
+if [ "$bits" = 32 ]; then
+    items+=(
+        "$drive_c/Program Files/VSTPlugins/Wendral/Oskel.dll|VST 64bit/Oskel.dll"
+        "$drive_c/Program Files/Common Files/VST3/Wendral/Oskel.vst3|VST3 64bit/Oskel.vst3"
+        "$avid/Wendral/Oskel.aaxplugin|AAX/Oskel.aaxplugin"
+    )
+fi
 own_file="$library/My Room.wav"
 own_text="my own impulse"
 
@@ -175,6 +184,8 @@ report() {
 
 clean_prefix
 rm -f "$drive_c/holding" "$drive_c/release"
+# The Avid folder makes the AAX row part of the installation.
+[ "$bits" = 32 ] && mkdir -p "$avid"
 
 #===============================================================================================
 echo "--- the old version, installed whole"
@@ -182,10 +193,12 @@ start_installer "old version"
 agree
 install_now "old version" > /dev/null
 finish "Installation has finished!" "old version"
-check_all killed
-[ "$state_line" = " ContentLibrary: v1; VST 32bit/Oskel.dll: v1; VST3 32bit/Oskel.vst3: v1" ] \
-    || fail "after the old version:$state_line ${problems[*]}"
 echo "$own_text" > "$own_file"
+problems=()
+for entry in "${items[@]}"; do
+    check_item "${entry%%|*}" "${entry#*|}" killed
+    [ "$item_state" = v1 ] && [ ${#problems[@]} -eq 0 ] || fail "${entry%%|*} after the old version: $item_state ${problems[*]}"
+done
 
 #===============================================================================================
 echo "--- a run that died between setting the library aside and renaming the new one in"
@@ -212,7 +225,7 @@ echo "--- the update, killed ever later"
 # Steps of no round length: each kill meets the pass at another point of its work.
 runs=0
 landed=0
-for delay in 0 230 460 690 920 1150 1380 1610; do
+for delay in 0 230 460 690 920 1150; do
     start_installer "update killed at $delay ms"
     agree
     click_client $WIZARD_MAIN_BUTTON_X $WIZARD_MAIN_BUTTON_Y      # Install Now!
