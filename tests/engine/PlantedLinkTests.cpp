@@ -136,7 +136,9 @@ TEST_F (PlantedLinkTest, LinkInsideAnItemIsNeitherCountedNorEntered)
         ASSERT_TRUE (run (true, { target }).completed);
 
         const auto item = target.getInstallFile();
-        item.setReadOnly (false, false);
+        // As the installer clears it: JUCE's own would let every user write there, and such a
+        // folder is refused.
+        ASSERT_TRUE (NativeSystem::setReadOnly (item, false));
         ASSERT_TRUE (elsewhere.createSymbolicLink (item.getChildFile ("Shared"), true));
         dialogs.shown.clear();
 
