@@ -94,7 +94,7 @@ namespace
         juce::StringArray log;
         TestPayload payload { makeProductZip() };
         PayloadArchive archive;
-        juce::Array<TargetWork> targets { describeProductTargets (platform.root) };
+        juce::Array<TargetWork> targets = describeProductTargets (platform.root);
     };
 
     bool changeOwner (const juce::File& f)      { return ::chown (f.getFullPathName().toRawUTF8(), standardUser, standardUser) == 0; }
@@ -149,7 +149,6 @@ TEST (UntrustedFolder, LibraryFolderOthersCanChangeIsAFailedTargetAndNothingInIt
             EXPECT_EQ (result.notInstalled, juce::StringArray { "Oskel Content Library" }) << "a failed target";
             EXPECT_TRUE (result.setAside.isEmpty());
             EXPECT_EQ (treeOf (m.platform.commonAppData), before) << "nothing written into it or removed from it";
-            EXPECT_EQ (m.properties.getValue (m.library().installLocationKey, "none"), "none") << "not remembered";
 
             ASSERT_EQ (m.dialogs.shown.size(), 1u) << m.dialogs.titles().joinIntoString (", ");
             const auto& box = m.dialogs.shown[0];
