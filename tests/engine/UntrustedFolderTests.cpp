@@ -2,14 +2,10 @@
 // content library's default folder, its parents and the library folder itself. The installer
 // runs as root here, as it runs elevated on Windows, and changes owners and modes to plant them.
 
-#include "EngineTestSupport.h"
-#include "support/ProductTargets.h"
-#include "engine/Passes.h"
+#include "PassMachine.h"
 #include "engine/Staging.h"
-#include "settings/PluginSetupProperties.h"
 
 #if JUCE_LINUX
- #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
@@ -18,31 +14,6 @@ using namespace engine_test;
 #if JUCE_LINUX
 namespace
 {
-    struct NoListener : public PassListener
-    {
-        void targetStarting (int, int) override {}
-        void targetEnded (int, StepOutcome) override {}
-    };
-
-    /** Every entry at and below folder, links not followed: its kind, content, owner and mode. */
-    std::map<juce::String, juce::String> treeOf (const juce::File& folder)
-    {
-        std::map<juce::String, juce::String> entries;
-
-        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
-        {
-            const auto f = e.getFile();
-            struct stat info {};
-            ::lstat (f.getFullPathName().toRawUTF8(), &info);
-            entries[f.getRelativePathFrom (folder)] = juce::String (f.isSymbolicLink() ? "link" : f.isDirectory() ? "folder" : "file "
-                                                                    + f.loadFileAsString())
-                                                      + " " + juce::String ((int) info.st_uid) + " " + juce::String::toHexString ((int) info.st_mode);
-        }
-
-        return entries;
-    }
-
     /** Entries at and below folder that a group or others may write to. */
     juce::StringArray writableByOthers (const juce::File& folder)
     {
@@ -67,33 +38,13 @@ namespace
 
     const uid_t standardUser = 1234;
 
-    /** A machine of temporary folders with the product's targets, run through the engine's passes. */
-    struct Machine
+    /** The product's targets on a machine of their own. */
+    struct Machine : public PassMachine
     {
-        Machine()
-        {
-            archive.assemble (payload.pieces());
-        }
-
-        PassResult run (bool install, const juce::Array<TargetWork>& work)
-        {
-            EngineContext context { archive, properties, [this] (const juce::String& line) { log.add (line); }, search };
-            return install ? Engine::runInstallPass (work, context, true, listener)
-                           : Engine::runUninstallPass (work, context, true, listener);
-        }
-
         TargetWork library() const          { return targets[0]; }
         TargetWork vst3() const             { return targets[4]; }
         juce::File wendral() const          { return platform.commonAppData.getChildFile ("Wendral"); }
 
-        TestPlatform platform;
-        ScriptedDialogs dialogs;
-        PluginSetupProperties properties;
-        DirectFileSearch search;
-        NoListener listener;
-        juce::StringArray log;
-        TestPayload payload { makeProductZip() };
-        PayloadArchive archive;
         juce::Array<TargetWork> targets = describeProductTargets (platform.root);
     };
 
