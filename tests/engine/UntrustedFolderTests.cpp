@@ -155,6 +155,8 @@ TEST (UntrustedFolder, FoldersTheInstallerCreatesBelowTheDataFolderAreTheAdminis
         EXPECT_EQ (info.st_uid, ::geteuid());
     }
 
+    EXPECT_EQ (writableByOthers (m.platform.commonAppData), juce::StringArray());
+
     // And the next run trusts them.
     m.dialogs.shown.clear();
     EXPECT_TRUE (m.run (true, { m.library() }).notInstalled.isEmpty());
