@@ -1,6 +1,7 @@
 #include "engine/ArchiveFolderExtraction.h"
 #include "engine/FileOperations.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTrust.h"
 
 namespace
 {
@@ -53,7 +54,9 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
 
         if (isFolderEntry)
         {
-            const auto created = fs.createDirectory (target);
+            // The library's folders are the administrators' alone, whatever the umask.
+            const auto created = liesInCommonDataFolder (target) ? fs.createPrivateDirectory (target)
+                                                                 : fs.createDirectory (target);
 
             if (created.failed())
                 return juce::Result::fail (shown + "\n" + created.getErrorMessage());

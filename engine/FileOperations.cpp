@@ -2,6 +2,8 @@
 #include "engine/Staging.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTrust.h"
+#include "platform/Platform.h"
 
 const juce::String closeApplications ("Please close all running applications. ");
 
@@ -24,7 +26,35 @@ void showInternalError (juce::int64 errorNumber)
                                           "Please contact support: Error Number: " + juce::String (errorNumber), {});
 }
 
-std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber)
+const juce::String folderRefusedTitle ("Folder not used");
+
+juce::String folderRefusedMessage (const juce::String& reason, const juce::String& displayName)
+{
+    return reason + "\n\n" + displayName + " is left out: the installer writes nothing into that folder and removes "
+             "nothing from it.\nCheck what the folder holds, remove it or choose another folder, then run the "
+             "installer again.";
+}
+
+namespace
+{
+    /** The first entry of the target's destination, or its item, that the elevated installer
+        must not trust. Only folders below the machine-wide data folder are checked: there a
+        standard user may have been first. A link at the item's place is not refused here: it
+        is removed as itself. */
+    UntrustedEntry findUntrustedDestination (const TargetWork& target)
+    {
+        auto untrusted = findUntrustedEntry (target.destinationFolder);
+        const auto item = target.getInstallFile();
+
+        if (! untrusted.found() && item.exists() && ! item.isSymbolicLink()
+             && liesInCommonDataFolder (item) && NativeSystem::canOthersChange (item))
+            untrusted = { item, false };
+
+        return untrusted;
+    }
+}
+
+std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber, EngineContext& context)
 {
     if (! target.ticked)
         return StepOutcome::untouched;
@@ -44,6 +74,17 @@ std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int6
     {
         showInternalError (itemOutsideFolderError, target.itemName);
         return StepOutcome::stopped;
+    }
+
+    const auto untrusted = findUntrustedDestination (target);
+
+    if (untrusted.found())
+    {
+        context.log ("Folder refused, " + juce::String (untrusted.isLink ? "it is a link" : "other users can change it")
+                       + ": " + untrusted.entry.getFullPathName());
+        Dialogs::getCurrent().showMessageBox (Dialogs::Icon::warning, folderRefusedTitle,
+                                              folderRefusedMessage (untrusted.describe(), target.displayName), {});
+        return StepOutcome::notInstalled;
     }
 
     return {};
@@ -81,7 +122,13 @@ PromptedResult createFolderAsking (const juce::File& folder, const juce::File& s
     juce::Result result = juce::Result::ok();
     const auto& named = shownAs == juce::File() ? folder : shownAs;
 
-    return retryUntilDone ([&] { result = FileSystem::getCurrent().createDirectory (folder); return result.wasOk(); },
+    // What the installer keeps below the machine-wide data folder is changed by the
+    // administrators only; elsewhere (program files) folders are made as the system makes them.
+    const bool isPrivate = liesInCommonDataFolder (folder);
+    auto& fs = FileSystem::getCurrent();
+
+    return retryUntilDone ([&] { result = isPrivate ? fs.createPrivateDirectory (folder) : fs.createDirectory (folder);
+                                 return result.wasOk(); },
                            [&] { return createFolderMessage (named, result); });
 }
 

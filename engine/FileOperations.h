@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TargetWork.h"
+#include "engine/EngineContext.h"
 #include <optional>
 
 /** A removal never deletes more than this many files from one item. */
@@ -26,9 +26,15 @@ bool isItemDirectlyInFolder (const TargetWork& target);
 /** What every step checks first, before anything is removed or written: an unticked target,
     or one without a destination folder, is left alone; an item name of fewer than three
     characters is a broken package, reported with errorNumber, and an item that would not lie
-    directly in its folder is reported with itemOutsideFolderError: both stop the pass.
-    Nothing when the step may go ahead. */
-std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber);
+    directly in its folder is reported with itemOutsideFolderError: both stop the pass. A
+    destination below the machine-wide application-data folder that is a link or that others
+    can change, there or above it (FolderTrust.h), is refused with a box that names it: the
+    target is not installed and the pass goes on. Nothing when the step may go ahead. */
+std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber, EngineContext& context);
+
+/** The box that refuses a folder: its title, and its message for the target named displayName. */
+extern const juce::String folderRefusedTitle;
+juce::String folderRefusedMessage (const juce::String& reason, const juce::String& displayName);
 
 /** The start of every retry prompt's message. */
 extern const juce::String closeApplications;

@@ -351,7 +351,7 @@ namespace
 //==============================================================================
 StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& context)
 {
-    if (const auto refused = checkBeforeStep (target, 954256))
+    if (const auto refused = checkBeforeStep (target, 954256, context))
         return *refused;
 
     const auto& dest = target.destinationFolder;

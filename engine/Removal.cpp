@@ -156,7 +156,7 @@ bool Engine::removeInstalledItem (const TargetWork& target, EngineContext& conte
 //==============================================================================
 StepOutcome Engine::uninstallTarget (const TargetWork& target, EngineContext& context)
 {
-    if (const auto refused = checkBeforeStep (target, 28654))
+    if (const auto refused = checkBeforeStep (target, 28654, context))
         return *refused;
 
     Staging::removeStale (target.getInstallFile(), context.log);

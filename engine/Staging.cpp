@@ -1,6 +1,7 @@
 #include "engine/Staging.h"
 #include "engine/FileOperations.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTrust.h"
 #include "platform/Platform.h"
 
 const juce::String Staging::namePrefix (".pluginsetup~");
@@ -67,9 +68,10 @@ bool Staging::isStagingName (const juce::String& fileName)
 
 juce::File Staging::findSetAside (const juce::File& item)
 {
-    if (isMissing (item))
+    // In a folder that others can change, an entry of that name may be theirs: never ours to put back.
+    if (isMissing (item) && ! findUntrustedEntry (item.getParentDirectory()).found())
         for (const auto& entry : entriesOf (item))
-            if (entry.getFileName().endsWith (asideSuffix) && ! entry.isSymbolicLink())
+            if (entry.getFileName().endsWith (asideSuffix) && ! entry.isSymbolicLink() && ! NativeSystem::canOthersChange (entry))
                 return entry;
 
     return {};
@@ -79,6 +81,15 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
 {
     auto& fs = FileSystem::getCurrent();
 
+    // In a folder that others can change, what looks like ours may be theirs.
+    if (const auto untrusted = findUntrustedEntry (item.getParentDirectory()); untrusted.found())
+    {
+        if (! entriesOf (item).isEmpty())
+            log ("Left alone, in a folder other users can change: " + untrusted.entry.getFullPathName());
+
+        return;
+    }
+
     for (const auto& entry : entriesOf (item))
     {
         // We never stage a link at the top: this one was planted, and neither becomes the item
@@ -86,6 +97,13 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
         if (entry.isSymbolicLink())
         {
             log ("Left alone, a link: " + entry.getFullPathName());
+            continue;
+        }
+
+        // Every entry we make is ours alone; one that others can change was planted.
+        if (NativeSystem::canOthersChange (entry))
+        {
+            log ("Left alone, other users can change it: " + entry.getFullPathName());
             continue;
         }
 

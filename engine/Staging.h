@@ -21,13 +21,15 @@ namespace Staging
     /** True for any name that newEntryBeside or newAsideBeside gives. */
     bool isStagingName (const juce::String& fileName);
 
-    /** The old item that waits beside item to be put back (item is missing), or none. */
+    /** The old item that waits beside item to be put back (item is missing), or none: a link or
+        an entry that others can change is not one, and nothing in a folder that others can change is. */
     juce::File findSetAside (const juce::File& item);
 
     /** Clears up after a run that was interrupted while working on item: an old item that was
         set aside and never put back returns to its place if nothing has taken it (asking
         "Retry" when the move fails; it is never deleted while the item is missing); every other
-        staging entry of item is deleted. A link of a staging name was planted, not made by
-        us: it is left alone, and logged. */
+        staging entry of item is deleted. A link of a staging name, or an entry that others
+        can change, was planted, not made by us: it is left alone, and logged; so is everything
+        in a folder that others can change (FolderTrust.h). */
     void removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log);
 }

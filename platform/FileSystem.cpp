@@ -32,6 +32,21 @@ juce::Result SystemFileSystem::createNewDirectory (const juce::File& folder)
                                                                           : "The folder could not be created");
 }
 
+juce::Result SystemFileSystem::createPrivateDirectory (const juce::File& folder)
+{
+    juce::Array<juce::File> missing;
+
+    for (auto f = folder; ! f.isDirectory() && f != f.getParentDirectory(); f = f.getParentDirectory())
+        missing.insert (0, f);
+
+    for (const auto& f : missing)
+        if (! NativeSystem::createPrivateDirectory (f))
+            return juce::Result::fail (f.exists() || f.isSymbolicLink() ? "Something is there already: " + f.getFullPathName()
+                                                                        : "The folder could not be created: " + f.getFullPathName());
+
+    return juce::Result::ok();
+}
+
 bool SystemFileSystem::writeFile (const juce::File& file, const void* data, size_t size)
 {
     return NativeSystem::writeNewFile (file, data, size);
@@ -59,7 +74,7 @@ bool SystemFileSystem::deleteRecursively (const juce::File& folder)
 
 bool SystemFileSystem::setReadOnly (const juce::File& file, bool shouldBeReadOnly)
 {
-    return file.setReadOnly (shouldBeReadOnly, false);
+    return NativeSystem::setReadOnly (file, shouldBeReadOnly);
 }
 
 bool SystemFileSystem::createSymbolicLink (const juce::File& link, const juce::String& target, bool targetIsFolder)

@@ -20,6 +20,11 @@ public:
     /** Creates folder, whose parent exists, and fails when anything is there already. */
     virtual juce::Result createNewDirectory (const juce::File& folder) = 0;
 
+    /** Creates folder and any missing parents as folders that only the administrators may
+        change (NativeSystem::createPrivateDirectory): for what the installer keeps below the
+        machine-wide application-data folder. Folders that exist are left as they are. */
+    virtual juce::Result createPrivateDirectory (const juce::File& folder) = 0;
+
     /** Creates file, which must not exist yet (not even as a link), and writes data as its
         whole content, then waits until the system has it on the disk. False when something is
         there already, and on any short or failed write: a name someone else took first is
@@ -69,6 +74,7 @@ class SystemFileSystem : public FileSystem
 public:
     juce::Result createDirectory (const juce::File&) override;
     juce::Result createNewDirectory (const juce::File&) override;
+    juce::Result createPrivateDirectory (const juce::File&) override;
     bool writeFile (const juce::File&, const void*, size_t) override;
     bool move (const juce::File&, const juce::File&) override;
     bool exchange (const juce::File&, const juce::File&) override;

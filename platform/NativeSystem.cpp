@@ -150,20 +150,6 @@ bool writeNewFile (const juce::File& file, const void* data, size_t size)
    #endif
 }
 
-bool canOthersChange ([[maybe_unused]] const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    return false;
-   #else
-    struct stat info;
-
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISLNK (info.st_mode))
-        return false;
-
-    return (info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-   #endif
-}
-
 bool lockInstallation ([[maybe_unused]] const juce::File& lockFile)
 {
    #if JUCE_WINDOWS

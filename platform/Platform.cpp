@@ -1,4 +1,5 @@
 #include "platform/Platform.h"
+#include "platform/FileSystem.h"
 
 Platform& Platform::getCurrent()
 {
@@ -48,9 +49,14 @@ void SystemPlatform::setApplicationReturnValue (int code)
 
 bool SystemPlatform::lockInstallation()
 {
-    return NativeSystem::lockInstallation (getCommonApplicationDataFolder().getChildFile ("Wendral")
-                                                                         .getChildFile ("PluginSetup")
-                                                                         .getChildFile ("PluginSetup.lock"));
+    const auto folder = getCommonApplicationDataFolder().getChildFile ("Wendral").getChildFile ("PluginSetup");
+
+   #if ! JUCE_WINDOWS
+    // The lock file lies in the settings folder: made as the installer makes its folders there.
+    FileSystem::getCurrent().createPrivateDirectory (folder);
+   #endif
+
+    return NativeSystem::lockInstallation (folder.getChildFile ("PluginSetup.lock"));
 }
 
 void SystemPlatform::quit()

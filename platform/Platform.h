@@ -96,9 +96,11 @@ namespace NativeSystem
         CREATE_NEW), writes data as its whole content and flushes it to the disk. */
     bool writeNewFile (const juce::File& file, const void* data, size_t size);
 
-    /** True when someone other than the administrators could change file: on Linux, owned by
-        a user other than root and the one running, or writable by its group or by others.
-        Windows: its access list is not read yet (false). */
+    /** True when someone other than the administrators could change file. Windows: it is a
+        reparse point, or owned by another than Administrators, SYSTEM, TrustedInstaller and the
+        account running the installer, or cannot be looked at. Linux: owned by a user other than
+        root and the one running, or writable by its group or by others (a link: false, it is
+        told apart by the callers). False when nothing is there. */
     bool canOthersChange (const juce::File& file);
 
     /** Takes the machine-wide installation lock for the rest of the process's life (Windows: a
@@ -113,4 +115,14 @@ namespace NativeSystem
     /** Swaps two existing entries atomically where the system can (Linux: RENAME_EXCHANGE);
         false, with nothing changed, where it cannot. */
     bool exchange (const juce::File& a, const juce::File& b);
+
+    /** Creates folder, whose parent exists, as only the administrators may change it: Windows
+        gives it an explicit access list that inherits nothing (SYSTEM and Administrators full
+        control, Users read and execute, passed on to what is created inside); elsewhere mode
+        0755 whatever the umask. False when anything is there already. */
+    bool createPrivateDirectory (const juce::File& folder);
+
+    /** Sets or clears the read-only attribute of this one entry; a link is left alone. Clearing
+        it on Linux gives write access to the owner only. */
+    bool setReadOnly (const juce::File& file, bool shouldBeReadOnly);
 }

@@ -1,5 +1,7 @@
 #include "settings/PluginSetupProperties.h"
+#include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTrust.h"
 #include "platform/Platform.h"
 
 namespace
@@ -18,35 +20,6 @@ namespace
         o.storageFormat = juce::PropertiesFile::storeAsXML;
         o.processLock = nullptr;
         return o;
-    }
-
-    /** True when the settings file or a folder between it and the application-data folder is
-        a link. */
-    bool liesBehindLink (const juce::File& file)
-    {
-        const auto top = Platform::getCurrent().getCommonApplicationDataFolder();
-
-        for (auto f = file; f != top && f != f.getParentDirectory(); f = f.getParentDirectory())
-            if (f.isSymbolicLink())
-                return true;
-
-        return false;
-    }
-
-    /** True when other users could change the settings file or a folder from it up to the
-        application-data folder. */
-    bool othersCanChange (const juce::File& file)
-    {
-        const auto top = Platform::getCurrent().getCommonApplicationDataFolder();
-
-        for (auto f = file;; f = f.getParentDirectory())
-        {
-            if (NativeSystem::canOthersChange (f))
-                return true;
-
-            if (f == top || f == f.getParentDirectory())
-                return false;
-        }
     }
 
     /** True when the file's text has a markup declaration (<!DOCTYPE, <!ENTITY): the store's
@@ -102,18 +75,19 @@ juce::PropertiesFile* PluginSetupProperties::getCommonSettings()
                 log ("Settings file ignored, " + why + ": " + file.getFullPathName());
         };
 
-        if (liesBehindLink (file))
+        if (const auto untrusted = findUntrustedEntry (file); untrusted.found())
         {
-            // Kept in memory only: what a link leads to is someone else's to read or write.
-            say ("it lies behind a link");
-            o.doNotSave = true;
-            file = juce::File();
-        }
-        else if (othersCanChange (file))
-        {
-            // What a standard user can write is no instruction for the elevated installer, nor
-            // a place to keep what it remembers: kept in memory only.
-            say ("other users can change it");
+            // Kept in memory only: what a link leads to is someone else's to read or write, and
+            // what a standard user can write is no instruction for the elevated installer, nor a
+            // place to keep what it remembers.
+            say (untrusted.isLink ? "it lies behind a link" : "other users can change it");
+            Dialogs::getCurrent().showMessageBox (Dialogs::Icon::warning, "Settings not used",
+                                                  untrusted.describe() + "\n\nThe installer neither reads nor writes its "
+                                                  "settings there: the folders chosen in earlier runs are not proposed, "
+                                                  "and those chosen now are not remembered.\nCheck what the "
+                                                  + juce::String (untrusted.entry.isDirectory() ? "folder" : "file")
+                                                  + " holds and remove it, then run the installer again.",
+                                                  {});
             o.doNotSave = true;
             file = juce::File();
         }
@@ -141,7 +115,16 @@ juce::String PluginSetupProperties::getValue (const juce::String& key, const juc
 void PluginSetupProperties::setValue (const juce::String& key, const juce::String& value)
 {
     if (auto* file = getCommonSettings())
+    {
+        // JUCE would create the folder when it saves, with the access list it inherits (on
+        // Windows every user may add to it): made first, as only the administrators may change it.
+        const auto folder = file->getFile().getParentDirectory();
+
+        if (file->getFile() != juce::File() && ! folder.isDirectory())
+            FileSystem::getCurrent().createPrivateDirectory (folder);
+
         file->setValue (key, juce::var (value));
+    }
 }
 
 juce::String PluginSetupProperties::getRememberedFolder (const juce::String& key)

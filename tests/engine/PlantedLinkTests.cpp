@@ -2,45 +2,15 @@
 // and beside it with a staging name. None of them may lead a pass to delete or write anything
 // outside the product's own items.
 
-#include "EngineTestSupport.h"
-#include "support/ProductTargets.h"
-#include "engine/Passes.h"
+#include "PassMachine.h"
 #include "engine/Staging.h"
-#include "settings/PluginSetupProperties.h"
 
 using namespace engine_test;
 
 namespace
 {
-    struct NoListener : public PassListener
+    struct PlantedLinkTest : public ::testing::Test, public PassMachine
     {
-        void targetStarting (int, int) override {}
-        void targetEnded (int, StepOutcome) override {}
-    };
-
-    /** Everything at and below folder, links not followed: each entry's kind and content. */
-    std::map<juce::String, juce::String> treeOf (const juce::File& folder)
-    {
-        std::map<juce::String, juce::String> entries;
-
-        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
-        {
-            const auto f = e.getFile();
-            entries[f.getRelativePathFrom (folder)] = f.isSymbolicLink() ? "link" : f.isDirectory() ? "folder"
-                                                                                                    : "file " + f.loadFileAsString();
-        }
-
-        return entries;
-    }
-
-    struct PlantedLinkTest : public ::testing::Test
-    {
-        PlantedLinkTest()
-        {
-            archive.assemble (payload.pieces());
-        }
-
         /** Someone else's files, with every type the library's pattern names, in a folder of
             their own for each case. */
         juce::File plantTheirFiles (const juce::String& caseName)
@@ -52,22 +22,6 @@ namespace
             writeText (folder.getChildFile ("mix.oskel_relocated"), "take1.oskel");
             return folder;
         }
-
-        PassResult run (bool install, const juce::Array<TargetWork>& targets)
-        {
-            EngineContext context { archive, properties, [this] (const juce::String& line) { log.add (line); }, search };
-            return install ? Engine::runInstallPass (targets, context, true, listener)
-                           : Engine::runUninstallPass (targets, context, true, listener);
-        }
-
-        TestPlatform platform;
-        ScriptedDialogs dialogs;
-        PluginSetupProperties properties;
-        DirectFileSearch search;
-        NoListener listener;
-        juce::StringArray log;
-        TestPayload payload { makeProductZip() };
-        PayloadArchive archive;
     };
 }
 
@@ -136,7 +90,9 @@ TEST_F (PlantedLinkTest, LinkInsideAnItemIsNeitherCountedNorEntered)
         ASSERT_TRUE (run (true, { target }).completed);
 
         const auto item = target.getInstallFile();
-        item.setReadOnly (false, false);
+        // As the installer clears it: JUCE's own would let every user write there, and such a
+        // folder is refused.
+        ASSERT_TRUE (NativeSystem::setReadOnly (item, false));
         ASSERT_TRUE (elsewhere.createSymbolicLink (item.getChildFile ("Shared"), true));
         dialogs.shown.clear();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/ScriptedDialogs.h"
 #include "support/TestPlatform.h"
 #include "settings/PluginSetupProperties.h"
 
@@ -137,6 +138,7 @@ TEST (Settings, FileThatDeclaresEntitiesIsTreatedAsMissing)
 TEST (Settings, FileBehindALinkIsNeitherReadNorWritten)
 {
     TestPlatform platform;
+    ScriptedDialogs dialogs;
     const auto theirs = platform.root.getChildFile ("Theirs");
     ASSERT_TRUE (theirs.getChildFile ("PluginSetup.settings").create().wasOk());
     ASSERT_TRUE (theirs.getChildFile ("PluginSetup.settings").replaceWithText (settingsWith ("/planted")));
@@ -155,24 +157,41 @@ TEST (Settings, FileBehindALinkIsNeitherReadNorWritten)
 
     EXPECT_EQ (theirs.getChildFile ("PluginSetup.settings").loadFileAsString(), before);
     EXPECT_EQ (log, juce::StringArray { "Settings file ignored, it lies behind a link: " + settingsFileIn (platform).getFullPathName() });
+    ASSERT_EQ (dialogs.titles(), juce::StringArray { "Settings not used" });
+    EXPECT_TRUE (dialogs.shown[0].message.startsWith ("This folder is a link that the installer did not make:\n"
+                                                      + platform.commonAppData.getChildFile ("Wendral/PluginSetup").getFullPathName()
+                                                      + "\n\n"))
+        << dialogs.shown[0].message;
 }
 
 TEST (Settings, FileOthersCanChangeIsTreatedAsMissing)
 {
    #if JUCE_LINUX
-    struct Case { const char* name; std::function<bool (const juce::File& file)> plant; };
+    // What is planted, and the entry that the box names: the highest one that fails.
+    struct Case { const char* name; std::function<bool (const juce::File& file)> plant; std::function<juce::File (const juce::File&)> named; };
+
+    const auto chmodOf = [] (const juce::File& f, mode_t mode) { return ::chmod (f.getFullPathName().toRawUTF8(), mode) == 0; };
+    const auto chownOf = [] (const juce::File& f) { return ::chown (f.getFullPathName().toRawUTF8(), 1234, 1234) == 0; };
+    const auto folder = [] (const juce::File& f) { return f.getParentDirectory(); };
+    const auto wendral = [] (const juce::File& f) { return f.getParentDirectory().getParentDirectory(); };
+    const auto dataFolder = [] (const juce::File& f) { return f.getParentDirectory().getParentDirectory().getParentDirectory(); };
+    const auto itself = [] (const juce::File& f) { return f; };
 
     const Case cases[] =
     {
-        { "group-writable folder", [] (const juce::File& f) { return ::chmod (f.getParentDirectory().getFullPathName().toRawUTF8(), 0775) == 0; } },
-        { "file writable by all",  [] (const juce::File& f) { return ::chmod (f.getFullPathName().toRawUTF8(), 0666) == 0; } },
-        { "file of another user",  [] (const juce::File& f) { return ::chown (f.getFullPathName().toRawUTF8(), 1234, 1234) == 0; } },
+        { "group-writable folder",        [=] (auto& f) { return chmodOf (f.getParentDirectory(), 0775); },  folder },
+        { "file writable by all",         [=] (auto& f) { return chmodOf (f, 0666); },                       itself },
+        { "file of another user",         [=] (auto& f) { return chownOf (f); },                             itself },
+        { "folder of another user",       [=] (auto& f) { return chownOf (f.getParentDirectory()); },        folder },
+        { "Wendral of another user",      [=] (auto& f) { return chownOf (wendral (f)); },                   wendral },
+        { "data folder group-writable",   [=] (auto& f) { return chmodOf (dataFolder (f), 0775); },          dataFolder },
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         TestPlatform platform;
+        ScriptedDialogs dialogs;
         const auto file = settingsFileIn (platform);
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
         ASSERT_TRUE (file.replaceWithText (settingsWith ("/planted")));
@@ -180,13 +199,58 @@ TEST (Settings, FileOthersCanChangeIsTreatedAsMissing)
         if (! c.plant (file))
             GTEST_SKIP() << "cannot change owners or modes here";
 
+        const auto before = file.loadFileAsString();
         juce::StringArray log;
-        PluginSetupProperties store;
-        store.log = [&] (const juce::String& line) { log.add (line); };
 
-        EXPECT_EQ (store.getValue ("InstallLocation_VST3_64", {}), "");
+        {
+            PluginSetupProperties store;
+            store.log = [&] (const juce::String& line) { log.add (line); };
+
+            EXPECT_EQ (store.getValue ("InstallLocation_VST3_64", {}), "");
+            store.setValue ("InstallLocation_VST3_64", "/new");
+        }
+
+        EXPECT_EQ (file.loadFileAsString(), before) << "neither read nor written";
         EXPECT_EQ (log, juce::StringArray { "Settings file ignored, other users can change it: " + file.getFullPathName() });
+
+        ASSERT_EQ (dialogs.shown.size(), 1u);
+        const auto named = c.named (file);
+        EXPECT_EQ (dialogs.shown[0].title, "Settings not used");
+        EXPECT_TRUE (dialogs.shown[0].message.startsWith ("Users other than the administrators can change this "
+                                                          + juce::String (named.isDirectory() ? "folder" : "file") + ":\n"
+                                                          + named.getFullPathName() + "\n\n"))
+            << dialogs.shown[0].message;
     }
+   #endif
+}
+
+TEST (Settings, FolderMadeForTheFileIsTheAdministratorsAlone)
+{
+   #if JUCE_LINUX
+    // JUCE would make the folder as the umask says when it saves: a group-writable one here.
+    TestPlatform platform;
+    const auto file = settingsFileIn (platform);
+    const auto previous = ::umask (0002);
+
+    {
+        PluginSetupProperties store;
+        store.setValue ("InstallLocation_VST3_64", "/new");
+    }
+
+    ::umask (previous);
+    ASSERT_TRUE (file.existsAsFile());
+
+    for (const auto& f : { file.getParentDirectory(), file.getParentDirectory().getParentDirectory() })
+    {
+        SCOPED_TRACE (f.getFullPathName());
+        struct stat info {};
+        ASSERT_EQ (::lstat (f.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, 0755u);
+    }
+
+    // And the next run reads it.
+    PluginSetupProperties again;
+    EXPECT_EQ (again.getValue ("InstallLocation_VST3_64", {}), "/new");
    #endif
 }
 

@@ -59,6 +59,15 @@ public:
                        juce::Result::fail ("made to fail"));
     }
 
+    juce::Result createPrivateDirectory (const juce::File& f) override
+    {
+        if (f.isDirectory())
+            return juce::Result::ok();
+
+        return change ("create " + f.getFullPathName(), [&] { return SystemFileSystem::createPrivateDirectory (f); },
+                       juce::Result::fail ("made to fail"));
+    }
+
     bool writeFile (const juce::File& f, const void* d, size_t s) override
     {
         return change ("write " + f.getFullPathName(), [&] { return SystemFileSystem::writeFile (f, d, s); });

@@ -22,9 +22,6 @@ product="$2"
 shots="${3:-}"
 source "$(dirname "$0")/lib.sh"
 
-vst2="$drive_c/Program Files/VSTPlugins/Wendral"
-vst3="$drive_c/Program Files/Common Files/VST3/Wendral"
-library="$drive_c/ProgramData/Wendral/Oskel/Library.Oskel"
 settings="$drive_c/ProgramData/Wendral/PluginSetup/PluginSetup.settings"
 studio="$drive_c/Studio/VST"
 

@@ -11,6 +11,11 @@ KEYS_TO_WINDOW=1
 source "$windows_here/../e2e/lib.sh"
 
 drive_c="$WINEPREFIX/drive_c"
+# Where a process that is not a WoW64 one (the twin, 32-bit Windows) puts the 32-bit plug-ins, and
+# the library in every case.
+vst2="$drive_c/Program Files/VSTPlugins/Wendral"
+vst3="$drive_c/Program Files/Common Files/VST3/Wendral"
+library="$drive_c/ProgramData/Wendral/Oskel/Library.Oskel"
 screen="$work/screen.png"
 failures=0
 

@@ -9,10 +9,6 @@ exe="$1"
 product="$2"
 source "$(dirname "$0")/lib.sh"
 
-vst2="$drive_c/Program Files/VSTPlugins/Wendral"
-vst3="$drive_c/Program Files/Common Files/VST3/Wendral"
-library="$drive_c/ProgramData/Wendral/Oskel/Library.Oskel"
-
 clean_prefix
 [ -e "$drive_c/Program Files (x86)" ] && fail "not a 32-bit prefix: it has C:\\Program Files (x86)"
 # An Avid folder would tick the AAX row on 64-bit Windows; here the row stays disabled.

@@ -30,7 +30,6 @@ vst3_32="$pf86/Common Files/VST3/Wendral"
 vst3_64="$pf/Common Files/VST3/Wendral"
 avid="$pf/Common Files/Avid/Audio/Plug-Ins"
 aax="$avid/Wendral"
-library="$drive_c/ProgramData/Wendral/Oskel/Library.Oskel"
 studio="$drive_c/Studio/VST"
 
 W_LIBRARY='C:\ProgramData\Wendral\Oskel'

@@ -169,7 +169,7 @@ TEST (Passes, InstallThenUninstallThroughTheButtons)
     // The next run uninstalls the same rows, with a file of the user's own in the library.
     const auto library = folder.getChildFile ("Library.Oskel");
     const auto userFile = library.getChildFile ("My Impulse.wav");
-    library.setReadOnly (false, false);
+    NativeSystem::setReadOnly (library, false);     // the owner only, as the installer clears it
     ASSERT_TRUE (userFile.replaceWithText ("mine"));
 
     ww.nextRun();
@@ -206,7 +206,7 @@ TEST (Passes, UninstallRemovesTheItemsButKeepsUserFilesAndSettings)
         ASSERT_EQ (first.t.dialogs.titles().joinIntoString ("|"), "Please confirm the installation settings:|Installation has finished!");
 
         const auto library = libraryFolder.getChildFile ("Library.Oskel");
-        library.setReadOnly (false, false);
+        NativeSystem::setReadOnly (library, false);     // the owner only, as the installer clears it
         ASSERT_TRUE (library.getChildFile ("My Impulse.wav").replaceWithText ("mine"));
 
         // A second run on the same machine: folders remembered, uninstall offered.
@@ -274,6 +274,60 @@ TEST (Passes, LibraryPlantedAsALinkIsUninstalledAsTheLinkAlone)
     left.sort (false);
     EXPECT_EQ (left.joinIntoString ("|"), "mix.oskel_relocated: mix.oskel_relocated|notes/todo.txt: notes/todo.txt|"
                                           "take1.oskel: take1.oskel|thesis.txt: thesis.txt");
+}
+
+TEST (Passes, LibraryFolderOthersCanChangeEndsIncompleteWithTheBoxInBothPasses)
+{
+   #if JUCE_LINUX
+    // Before any installation, a standard user makes the library's default folder and leaves a
+    // file of theirs in it: neither "Install Now!" nor "Uninstall" writes or removes anything
+    // there, the box says why, and the end box says the run is incomplete.
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+    const auto folder = getCommonProductFolder ("Oskel");
+    const auto theirs = folder.getChildFile ("Library.Oskel/take1.oskel");
+    ASSERT_TRUE (theirs.create().wasOk() && theirs.replaceWithText ("a take"));
+
+    if (::chown (folder.getFullPathName().toRawUTF8(), 1234, 1234) != 0)
+        GTEST_SKIP() << "cannot change owners here";
+
+    const auto refused = "Users other than the administrators can change this folder:\n" + folder.getFullPathName()
+                           + "\n\nOskel Content Library is left out: the installer writes nothing into that folder and "
+                             "removes nothing from it.\nCheck what the folder holds, remove it or choose another folder, "
+                             "then run the installer again.";
+
+    for (const bool install : { true, false })
+    {
+        SCOPED_TRACE (install ? "install" : "uninstall");
+
+        if (install)
+            t.agree();
+        else
+            ww.nextRun();
+
+        ASSERT_EQ (t.row ("ContentLibrary")->getDestinationFolder(), folder);
+
+        for (auto* r : t.inside->targets)
+            r->getInstallToggle().setToggleState (r == t.row ("ContentLibrary"), juce::dontSendNotification);
+
+        t.dialogs.shown.clear();
+        t.dialogs.answer ({ 1 });
+        t.inside->buttonClicked (install ? &t.inside->installButton : &t.inside->uninstallButton);
+
+        EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ install ? "Please confirm the installation settings:" : "Uninstalling: ",
+                                                            "Folder not used",
+                                                            install ? "Installation is incomplete!" : "Uninstallation is incomplete!" }));
+        ASSERT_EQ (t.dialogs.shown.size(), 3u);
+        EXPECT_EQ (t.dialogs.shown[1].message, refused);
+        EXPECT_EQ (t.dialogs.shown[2].message, install ? "These parts of the product could not be installed:\nOskel Content Library\n"
+                                                         "\nWhat was installed there before has been left in place."
+                                                       : "These parts of the product could not be removed completely:\n"
+                                                         "Oskel Content Library\n\nWhat could not be removed has been left in place.");
+        EXPECT_EQ (theirs.loadFileAsString(), "a take");
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 2);
+        EXPECT_EQ (t.row ("ContentLibrary")->getStatusText(), "");
+    }
+   #endif
 }
 
 TEST (Passes, TheNextPreparationPutsBackABundleThatAKilledSwapLeftAside)

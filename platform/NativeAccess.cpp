@@ -1,0 +1,149 @@
+// Who may change an entry, and folders that only the administrators may change: the native side
+// of trusting what lies below the machine-wide application-data folder, where on Windows any
+// user may create folders first and then owns them.
+#include "platform/Platform.h"
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <aclapi.h>
+ #include <sddl.h>
+#else
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+   #if JUCE_WINDOWS
+    /** Frees what the security functions allocate with LocalAlloc. */
+    struct LocalMemory
+    {
+        ~LocalMemory()      { if (pointer != nullptr) LocalFree (pointer); }
+        HLOCAL pointer = nullptr;
+    };
+
+    bool isAccountRunningThis (PSID sid)
+    {
+        HANDLE token = nullptr;
+
+        if (! OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &token))
+            return false;
+
+        DWORD size = 0;
+        GetTokenInformation (token, TokenUser, nullptr, 0, &size);
+        juce::HeapBlock<char> buffer (juce::jmax ((DWORD) sizeof (TOKEN_USER), size), true);
+        const bool read = size > 0 && GetTokenInformation (token, TokenUser, buffer.get(), size, &size);
+        CloseHandle (token);
+
+        return read && EqualSid (reinterpret_cast<TOKEN_USER*> (buffer.get())->User.Sid, sid);
+    }
+
+    /** Administrators, SYSTEM, TrustedInstaller, or the (administrator) account running the
+        installer: only these may own what the installer trusts. */
+    bool isTrustedOwner (PSID owner)
+    {
+        for (auto* text : { L"S-1-5-32-544", L"S-1-5-18",
+                            L"S-1-5-80-956008885-3418522649-1035866216-45942247-2183106153" })
+        {
+            LocalMemory sid;
+
+            if (ConvertStringSidToSidW (text, reinterpret_cast<PSID*> (&sid.pointer))
+                 && EqualSid (sid.pointer, owner))
+                return true;
+        }
+
+        return isAccountRunningThis (owner);
+    }
+
+    /** SYSTEM and Administrators full control, Users read and execute, passed on to everything
+        created inside, and nothing inherited from the folder above (P). */
+    constexpr const wchar_t* privateAccess = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+   #endif
+}
+
+namespace NativeSystem
+{
+
+bool canOthersChange ([[maybe_unused]] const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    // The entry itself, never what a reparse point leads to.
+    auto* handle = CreateFileW (file.getFullPathName().toWideCharPointer(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        // Nothing there is nothing anyone could change; what is there but cannot be looked at
+        // is not to be trusted.
+        const auto error = GetLastError();
+        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    }
+
+    bool changeable = true;
+    BY_HANDLE_FILE_INFORMATION info {};
+
+    // A reparse point leads somewhere its maker chose: never a folder of ours.
+    if (GetFileInformationByHandle (handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    {
+        PSID owner = nullptr;
+        LocalMemory descriptor;
+
+        if (GetSecurityInfo (handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                             reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer)) == ERROR_SUCCESS
+             && owner != nullptr)
+            changeable = ! isTrustedOwner (owner);
+    }
+
+    CloseHandle (handle);
+    return changeable;
+   #else
+    struct stat info;
+
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISLNK (info.st_mode))
+        return false;
+
+    return (info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+   #endif
+}
+
+bool createPrivateDirectory (const juce::File& folder)
+{
+   #if JUCE_WINDOWS
+    LocalMemory descriptor;
+
+    if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (privateAccess, SDDL_REVISION_1,
+                                                                reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer),
+                                                                nullptr))
+        return false;
+
+    SECURITY_ATTRIBUTES attributes { sizeof (attributes), descriptor.pointer, FALSE };
+    return CreateDirectoryW (folder.getFullPathName().toWideCharPointer(), &attributes) != 0;
+   #else
+    const auto path = folder.getFullPathName().toRawUTF8();
+
+    // The mode set again after mkdir: the process's umask must not decide who may read it.
+    return ::mkdir (path, 0755) == 0 && ::chmod (path, 0755) == 0;
+   #endif
+}
+
+bool setReadOnly (const juce::File& file, bool shouldBeReadOnly)
+{
+   #if JUCE_WINDOWS
+    return file.setReadOnly (shouldBeReadOnly, false);
+   #else
+    // JUCE clears read-only by giving group and others write access too: below the machine-wide
+    // data folder that would hand the installer's own folders to every user.
+    struct stat info;
+    const auto path = file.getFullPathName().toRawUTF8();
+
+    if (::lstat (path, &info) != 0 || S_ISLNK (info.st_mode))
+        return false;
+
+    const auto mode = shouldBeReadOnly ? (info.st_mode & 07777 & ~(mode_t) (S_IWUSR | S_IWGRP | S_IWOTH))
+                                       : (info.st_mode & 07777) | S_IWUSR;
+    return ::chmod (path, mode) == 0;
+   #endif
+}
+
+} // namespace NativeSystem

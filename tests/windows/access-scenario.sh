@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Folders below C:\ProgramData, where any Windows user may create folders first: those the
+# installer makes there, and one that a standard user made. The 64-bit twin under wine64.
+#
+#   1. A clean install. The folders the installer made below C:\ProgramData (Wendral, Wendral\Oskel,
+#      Wendral\PluginSetup) are read back with their owner and access list (AccessProbe.c): no
+#      access for Everyone, SYSTEM's full control; a plug-in folder in Program Files, made as
+#      before, is the control and has Everyone's entry.
+#   2. The library's default folder planted by another user with a file of theirs in it (Wine
+#      reports a folder of another Unix user as owned by ANONYMOUS LOGON): "Install Now!" shows
+#      "Folder not used" naming it and ends with "Installation is incomplete!"; "Uninstall" does the
+#      same with "Uninstallation is incomplete!". Nothing in the folder is written or removed, and
+#      the plug-ins are installed and removed as usual.
+#
+# Wine 8 keeps no security descriptor on a file (no user.wine.sd attribute): it turns the access
+# list of a new folder into Unix mode bits and makes one up from the owner and mode bits when
+# asked. What is read back in 1 is that, so only Everyone's entry and the mode tell the folders apart.
+#
+# Usage: access-scenario.sh PLUGINSETUP_EXE DEMO_PRODUCT_FOLDER
+set -u
+exe="$1"
+product="$2"
+source "$(dirname "$0")/lib.sh"
+
+planted="$drive_c/ProgramData/Wendral/Oskel"
+probe="$work/AccessProbe.exe"
+x86_64-w64-mingw32-gcc -municode -O1 -o "$probe" "$windows_here/AccessProbe.c" > "$work/probe.log" 2>&1 \
+    || { cat "$work/probe.log"; fail "could not build the access probe"; }
+
+# The owner and access list of each Windows path given, one "path<TAB>SDDL" line each.
+read_access() {
+    "${WINE:-wine}" "$probe" "$@" 2> /dev/null | tr -d '\r'
+}
+
+sddl_of() {
+    read_access "$1" | cut -f 2
+}
+
+clean_prefix
+
+#===============================================================================================
+echo "--- a clean install: the folders the installer made below C:\\ProgramData"
+start_installer "clean install"
+agree
+install_now "clean install" > /dev/null
+finish "Installation has finished!" "clean install"
+
+for folder in 'C:\ProgramData\Wendral' 'C:\ProgramData\Wendral\Oskel' 'C:\ProgramData\Wendral\PluginSetup'; do
+    sddl="$(sddl_of "$folder")"
+    echo "  $folder: $sddl"
+    unix="$drive_c/$(sed 's/^C:\\//; s/\\/\//g' <<< "$folder")"
+    case "$sddl" in
+        O:*D:*) ;;
+        *) failed "$folder: no owner and access list read back ($sddl)" ;;
+    esac
+    [[ "$sddl" == *";;;WD)"* ]] && failed "$folder: Everyone has access ($sddl)"
+    [[ "$sddl" == *"(A;OICI;FA;;;SY)"* ]] || failed "$folder: SYSTEM has no full control ($sddl)"
+    [[ "$sddl" == O:AN* ]] && failed "$folder: owned by ANONYMOUS LOGON ($sddl)"
+    check_exact "$folder: no access for others (mode)" "$(stat -c %a "$unix" | cut -c3)" "0"
+done
+
+control="$(sddl_of 'C:\Program Files\VSTPlugins\Wendral')"
+echo "  control, C:\\Program Files\\VSTPlugins\\Wendral: $control"
+[[ "$control" == *";;;WD)"* ]] || failed "the control folder, made without an access list, shows no entry for Everyone ($control)"
+check_exact "the control folder: others may read it (mode)" "$(stat -c %a "$vst2" | cut -c3)" "5"
+same "$product/VST 32bit/Oskel.dll" "$vst2/Oskel.dll"
+
+#===============================================================================================
+echo "--- a library folder planted by a standard user"
+clean_prefix
+mkdir -p "$planted/Library.Oskel"
+echo "a take" > "$planted/Library.Oskel/take1.oskel"
+chown -R 1234:1234 "$planted"
+owner="$(sddl_of 'C:\ProgramData\Wendral\Oskel')"
+[[ "$owner" == O:AN* ]] || fail "Wine does not report the planted folder as another's ($owner)"
+echo "ok: Wine reports the planted folder as owned by ANONYMOUS LOGON"
+listing() {
+    (cd "$planted" && find . -printf '%p %u %m %s\n' | sort)
+}
+before="$(listing)"
+
+for run in install uninstall; do
+    start_installer "planted, $run"
+    agree
+    check "planted, $run: library folder" "$(client_text "$(folder_box 0)")" 'C:\ProgramData\Wendral\Oskel'
+    if [ $run = install ]; then
+        install_now "planted, install" > /dev/null
+    else
+        uninstall_now "planted, uninstall" > /dev/null
+    fi
+    box=$(wait_window "Folder not used") || fail "no \"Folder not used\" box ($run)"
+    snap
+    text="$(box_text "$box")"
+    check_contains "planted, $run: the box says why" "$text" "Users other than the administrators can change this folder:"
+    check_contains "planted, $run: the box names the folder" "$text" 'C:\ProgramData\Wendral\Oskel'
+    check_contains "planted, $run: the box says what to do" "$text" "remove it or choose another folder"
+    answer_box "Folder not used" || fail "\"Folder not used\" not answered ($run)"
+    if [ $run = install ]; then
+        finish "Installation is incomplete!" "planted install"
+        same "$product/VST 32bit/Oskel.dll" "$vst2/Oskel.dll"
+        same "$product/VST3 32bit/Oskel.vst3" "$vst3/Oskel.vst3"
+    else
+        finish "Uninstallation is incomplete!" "planted uninstall"
+        gone "$vst2/Oskel.dll"
+        gone "$vst3/Oskel.vst3"
+    fi
+    check_exact "planted, $run: nothing in the folder written or removed" "$(listing)" "$before"
+done
+
+chmod -R u+w "$planted"
+rm -rf "$planted"
+scenario_end
