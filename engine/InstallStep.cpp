@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/ArchiveFolderExtraction.h"
 #include "engine/FileOperations.h"
+#include "engine/RemovalSearch.h"
 #include "engine/Staging.h"
 #include "payload/PayloadArchive.h"
 #include "platform/Dialogs.h"
@@ -19,11 +20,6 @@ namespace
     juce::String replaceFileMessage (const juce::File& item)
     {
         return closeApplications + "Could not remove/replace the file:\n" + item.getFullPathName();
-    }
-
-    juce::String replaceFolderMessage (const juce::File& item)
-    {
-        return closeApplications + "Could not remove/replace the directory:\n" + item.getFullPathName();
     }
 
     /** What the staging left: the new item whole beside the old one, or why there is none. */
@@ -175,36 +171,6 @@ namespace
         return outcomeOf (result);
     }
 
-    /** The removal's guard for a folder removed whole, on the folder the new item replaces. */
-    PromptedResult checkFolderGuard (EngineContext& context, const juce::File& item)
-    {
-        for (;;)
-        {
-            context.log ("Remove Folder: " + item.getFullPathName());
-
-            juce::Array<juce::File> files;
-            bool cancelled = false;
-            const int m = context.search.findFiles (files, item, "*", cancelled);
-
-            if (! cancelled)
-            {
-                if (m <= maxFilesPerRemoval)
-                    return PromptedResult::done;
-
-                showInternalError (82468, item.getFullPathName());
-                return PromptedResult::cancelled;
-            }
-
-            // A cut-short count proves nothing: ask, as the removal does.
-            switch (showRetryPrompt (replaceFolderMessage (item)))
-            {
-                case 1:  continue;
-                case 2:  return PromptedResult::ignored;
-                default: return PromptedResult::cancelled;
-            }
-        }
-    }
-
     /** The content library over an existing one: each new file is moved over its old namesake
         (so each file is always the old or the new version), then the old files of the library's
         own types that the new version does not have go. The user's own files stay. */
@@ -214,35 +180,12 @@ namespace
         auto& fs = FileSystem::getCurrent();
         const auto p = item.getFullPathName();
         juce::Array<juce::File> oldFiles;
+        const auto searched = searchBeforeRemoval (context, item, target.filePattern, oldFiles);
 
-        for (;;)
+        if (searched != PromptedResult::done)
         {
-            context.log ("Remove Folder: " + p);
-            context.log ("Delete/Replace Files");
-
-            oldFiles.clear();
-            bool cancelled = false;
-            const int n = context.search.findFiles (oldFiles, item, target.filePattern, cancelled);
-
-            if (cancelled)
-            {
-                const auto answer = showRetryPrompt (replaceFolderMessage (item));
-
-                if (answer == 1)
-                    continue;
-
-                deleteEntry (staged);
-                return answer == 2 ? StepOutcome::notInstalled : StepOutcome::stopped;
-            }
-
-            if (n > maxFilesPerRemoval)
-            {
-                showInternalError (57846, p);
-                deleteEntry (staged);
-                return StepOutcome::stopped;
-            }
-
-            break;
+            deleteEntry (staged);
+            return outcomeOf (searched);
         }
 
         context.log ("Create File: " + p);
@@ -323,7 +266,8 @@ namespace
             if (target.filePattern.isNotEmpty() && staged.isDirectory())
                 return updateLibrary (target, context, staged, item);
 
-            const auto guard = checkFolderGuard (context, item);
+            juce::Array<juce::File> files;
+            const auto guard = searchBeforeRemoval (context, item, {}, files);
 
             if (guard != PromptedResult::done)
             {
@@ -333,7 +277,7 @@ namespace
 
             clearReadOnlyBelow (item);
             context.log ("Create File: " + p);
-            return swapInAsking (staged, item, replaceFolderMessage (item), context);
+            return swapInAsking (staged, item, removeFolderMessage (item), context);
         }
 
         context.log ("Remove Single File: " + p);

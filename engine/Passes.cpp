@@ -9,23 +9,16 @@ namespace
         PassResult result;
         const int n = targets.size();
 
-        for (int i = 0; i < n; ++i)
+        result.completed = Engine::visitUsableTargets (targets, system64, [&] (int i)
         {
             const auto& target = targets.getReference (i);
-
-            // Without a progress step: the row is not there for this system.
-            if (target.is64Bit && ! system64)
-                continue;
 
             listener.targetStarting (i, n);
             const auto outcome = step (target, context);
             listener.targetEnded (i, outcome);
 
             if (! passGoesOn (outcome))
-            {
-                result.completed = false;
-                return result;
-            }
+                return false;
 
             if (outcome == StepOutcome::notInstalled)
             {
@@ -37,10 +30,27 @@ namespace
             }
 
             context.log ({});
-        }
+            return true;
+        });
 
         return result;
     }
+}
+
+bool Engine::visitUsableTargets (const juce::Array<TargetWork>& targets, bool operatingSystemIs64Bit,
+                                 const std::function<bool (int)>& visit)
+{
+    for (int i = 0; i < targets.size(); ++i)
+    {
+        // Without a step: the target is not there for this system.
+        if (targets.getReference (i).is64Bit && ! operatingSystemIs64Bit)
+            continue;
+
+        if (! visit (i))
+            return false;
+    }
+
+    return true;
 }
 
 PassResult Engine::runInstallPass (const juce::Array<TargetWork>& targets, EngineContext& context,

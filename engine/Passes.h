@@ -25,6 +25,12 @@ struct PassResult
 
 namespace Engine
 {
+    /** The walk of every pass and of the plan over the targets: visit is called with the index of
+        each target in order, except a 64-bit target on a 32-bit system, which is skipped without
+        a step. The walk stops as soon as visit returns false, and then returns false. */
+    bool visitUsableTargets (const juce::Array<TargetWork>& targets, bool operatingSystemIs64Bit,
+                             const std::function<bool (int index)>& visit);
+
     /** Runs installTarget over the targets in order; 64-bit targets are skipped on a 32-bit
         system. An empty line is logged after every target that lets the pass go on. */
     PassResult runInstallPass (const juce::Array<TargetWork>& targets, EngineContext& context,

@@ -3,6 +3,7 @@
 // uninstall step built on it.
 #include "engine/Engine.h"
 #include "engine/FileOperations.h"
+#include "engine/RemovalSearch.h"
 #include "engine/Staging.h"
 #include "platform/FileSystem.h"
 
@@ -66,53 +67,43 @@ namespace
         if (! item.isDirectory())
             return StepOutcome::finished;
 
-        const auto folderMessage = closeApplications + "Could not remove/replace the directory:\n" + p;
+        const auto folderMessage = removeFolderMessage (item);
         const auto& pattern = target.filePattern;
 
         for (;;)
         {
-            context.log ("Remove Folder: " + p);
+            juce::Array<juce::File> found;
+            const auto searched = searchBeforeRemoval (context, item, pattern, found);
 
-            // A search the user cancelled has not seen every file: neither the size guard nor the
-            // "no files left" decision may rest on it, so the folder counts as not removable.
-            bool cancelled = false;
+            if (searched != PromptedResult::done)
+                return outcomeOf (searched);
+
+            if (pattern.isEmpty())
+            {
+                clearReadOnlyBelow (item);
+                return removeWhole (item, folderMessage, context);
+            }
+
             bool allDeleted = true;
 
-            if (pattern.isNotEmpty())
+            if (! found.isEmpty())
+                clearReadOnlyBelow (item);
+
+            // The walk enters no link; this keeps a folder swapped for one since then out.
+            for (auto& f : found)
             {
-                context.log ("Delete/Replace Files");
-
-                juce::Array<juce::File> found;
-                const int n = context.search.findFiles (found, item, pattern, cancelled);
-
-                if (! cancelled)
+                if (! liesBeyondLink (item, f, false) && ! fs.deleteFile (f))
                 {
-                    if (n > maxFilesPerRemoval)
-                    {
-                        showInternalError (57846, p);
-                        return StepOutcome::stopped;
-                    }
-
-                    if (n > 0)
-                        clearReadOnlyBelow (item);
-
-                    // The walk enters no link; this keeps a folder swapped for one since then out.
-                    for (auto& f : found)
-                    {
-                        if (! liesBeyondLink (item, f, false) && ! fs.deleteFile (f))
-                        {
-                            context.log ("Could not remove: " + f.getFullPathName());
-                            allDeleted = false;
-                        }
-                    }
+                    context.log ("Could not remove: " + f.getFullPathName());
+                    allDeleted = false;
                 }
             }
 
+            // The folder goes only when no file at all is left in it; a count the user cut short
+            // proves nothing, so the prompt asks and "Retry" starts again from the search.
             juce::Array<juce::File> remaining;
-            int m = 0;
-
-            if (! cancelled)
-                m = context.search.findFiles (remaining, item, "*", cancelled);
+            bool cancelled = false;
+            const int m = context.search.findFiles (remaining, item, "*", cancelled);
 
             if (cancelled)
             {
@@ -124,26 +115,14 @@ namespace
                 }
             }
 
-            if (pattern.isNotEmpty())
+            if (m == 0)
             {
-                if (m == 0)
-                {
-                    context.log ("Delete Empty Folder " + p);
-                    fs.deleteRecursively (item);
-                }
-
-                clearReadOnlyBelow (item);
-                return allDeleted ? StepOutcome::finished : StepOutcome::notInstalled;
-            }
-
-            if (m > maxFilesPerRemoval)
-            {
-                showInternalError (82468, p);
-                return StepOutcome::stopped;
+                context.log ("Delete Empty Folder " + p);
+                fs.deleteRecursively (item);
             }
 
             clearReadOnlyBelow (item);
-            return removeWhole (item, folderMessage, context);
+            return allDeleted ? StepOutcome::finished : StepOutcome::notInstalled;
         }
     }
 }

@@ -177,7 +177,7 @@ void PluginLocationInstaller::addToPlan (InstallPlan& plan, bool install)
     if (! dest.isDirectory())
         plan.foldersToCreate.add (dest);
 
-    const auto item = dest.getChildFile (getItemName());
+    const auto item = getInstallFile();
     auto& drive = plan.drives[getDriveKey (item)];
 
     if (install && drive.free == -1)

@@ -140,9 +140,8 @@ private:
     /** Tells screen readers which page is now in front. */
     void announcePage();
 
-    /** Calls visit for every row a pass may touch, with the progress at the row's place;
-        stops and returns false as soon as visit does. */
-    bool visitUsableRows (std::function<bool (PluginLocationInstaller&)> visit);
+    /** What every row describes to the engine now, in the rows' order. */
+    juce::Array<TargetWork> describeTargets();
 
     //==============================================================================
     juce::File programFilesFolder;

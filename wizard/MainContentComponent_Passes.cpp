@@ -8,34 +8,27 @@
 #include "platform/Platform.h"
 
 //==============================================================================
-bool MainContentComponent::visitUsableRows (std::function<bool (PluginLocationInstaller&)> visit)
+juce::Array<TargetWork> MainContentComponent::describeTargets()
 {
-    // A 64-bit row on a 32-bit system is skipped without a progress step.
-    const bool system64 = Platform::getCurrent().isOperatingSystem64Bit();
-    const int n = targets.size();
+    juce::Array<TargetWork> work;
 
-    for (int i = 0; i < n; ++i)
-    {
-        auto* row = targets[i];
+    for (auto* row : targets)
+        work.add (row->describe());
 
-        if (row->is64Bit() && ! system64)
-            continue;
-
-        progressComponent.setProgress ((float) i / (float) n);
-
-        if (! visit (*row))
-            return false;
-    }
-
-    return true;
+    return work;
 }
 
 InstallPlan MainContentComponent::buildPlan (bool install)
 {
     InstallPlan plan;
+    const int n = targets.size();
 
-    visitUsableRows ([&] (PluginLocationInstaller& row)
+    // The rows a pass would touch, walked as the pass walks them, with the progress at each.
+    Engine::visitUsableTargets (describeTargets(), Platform::getCurrent().isOperatingSystem64Bit(), [&] (int i)
     {
+        progressComponent.setProgress ((float) i / (float) n);
+        auto& row = *targets[i];
+
         if (row.isTargetEnabled())
             row.addToPlan (plan, install);
 
@@ -116,10 +109,7 @@ void MainContentComponent::runPass (bool install)
     auto& platform = Platform::getCurrent();
 
     // The rows are out of the user's reach while the pass runs: described once, they stay so.
-    juce::Array<TargetWork> work;
-
-    for (auto* row : targets)
-        work.add (row->describe());
+    const auto work = describeTargets();
 
     struct RowListener : public PassListener
     {

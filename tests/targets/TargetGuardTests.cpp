@@ -24,6 +24,19 @@ namespace
         return "";
     }
 
+    /** The names of what lies directly in folder, links included, sorted. */
+    juce::StringArray entriesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                    juce::File::FollowSymlinks::no))
+            names.add (f.getFileName());
+
+        names.sort (true);
+        return names;
+    }
+
     /** Runs one step on row as the wizard's pass would; the plan lands in plan. */
     bool runStep (Step step, PluginLocationInstaller& row, InstallPlan& plan)
     {
@@ -188,9 +201,15 @@ TEST_F (TargetGuardTest, AReadOnlyBundleIsReplacedAndRemovedAsOnWindows)
     EXPECT_EQ (binary.loadFileAsString(), "aax 64-bit binary");
     EXPECT_EQ (row->getStatusText(), "finished");
 
-    // Its uninstall.
+    // The old bundle is gone too, not only out of the way: the new one is all the folder holds.
+    EXPECT_EQ (entriesIn (folder), juce::StringArray { "Oskel.aaxplugin" });
+
+    // Its uninstall, which leaves nothing of it anywhere in the folder.
     markReadOnly();
+    owner->log.clear();
     EXPECT_TRUE (row->uninstallTarget());
     EXPECT_TRUE (dialogs.shown.empty()) << boxes().joinIntoString ("\n");
     EXPECT_FALSE (bundle.exists());
+    EXPECT_EQ (entriesIn (folder), juce::StringArray());
+    EXPECT_FALSE (owner->log.joinIntoString ("\n").contains ("Could not remove")) << owner->log.joinIntoString ("\n");
 }

@@ -286,6 +286,14 @@ TEST (ScreenReader, NothingAScreenReaderPressesChangesTheRowsWhileTheWizardIsBus
         // The summary is up: the wizard is busy and the rows take no clicks.
         ASSERT_TRUE (s.w.wizard.isBusy());
 
+        // Looked at after every single action: a toggle flipped by two of them would look untouched.
+        const auto expectUnchanged = [&] (const juce::String& what)
+        {
+            EXPECT_TRUE (vst3.isTargetEnabled()) << what;
+            EXPECT_EQ (vst3.getDestinationFolder(), folderBefore) << what;
+            EXPECT_TRUE (library.getHideSettings().isVisible()) << what;
+        };
+
         for (auto* title : { "VST3 64bit", "Change the folder for Oskel Content Library",
                              "Choose the folder for VST3 64bit", "Destination folder for VST3 64bit" })
         {
@@ -294,11 +302,23 @@ TEST (ScreenReader, NothingAScreenReaderPressesChangesTheRowsWhileTheWizardIsBus
             ASSERT_NE (h, nullptr);
 
             for (auto action : { juce::AccessibilityActionType::press, juce::AccessibilityActionType::toggle })
+            {
                 h->getActions().invoke (action);
+                expectUnchanged (action == juce::AccessibilityActionType::press ? "press" : "toggle");
+            }
 
             // A screen reader may also set a value where an element offers one.
             if (auto* value = h->getValueInterface())
+            {
+                for (auto* text : { "Off", "On", "false" })
+                {
+                    value->setValueAsString (text);
+                    expectUnchanged (juce::String ("value ") + text);
+                }
+
                 value->setValueAsString (s.t.platform.root.getChildFile ("Elsewhere").getFullPathName());
+                expectUnchanged ("value: a folder");
+            }
         }
 
         TestWizard::pumpUntil ([] { return false; }, 300);

@@ -1,0 +1,43 @@
+#include "engine/RemovalSearch.h"
+
+juce::String removeFolderMessage (const juce::File& item)
+{
+    return closeApplications + "Could not remove/replace the directory:\n" + item.getFullPathName();
+}
+
+PromptedResult searchBeforeRemoval (EngineContext& context, const juce::File& item, const juce::String& pattern,
+                                    juce::Array<juce::File>& found)
+{
+    const auto p = item.getFullPathName();
+    const bool wholeFolder = pattern.isEmpty();
+
+    for (;;)
+    {
+        context.log ("Remove Folder: " + p);
+
+        if (! wholeFolder)
+            context.log ("Delete/Replace Files");
+
+        found.clearQuick();
+        bool cancelled = false;
+        const int n = context.search.findFiles (found, item, wholeFolder ? juce::String ("*") : pattern, cancelled);
+
+        if (cancelled)
+        {
+            switch (showRetryPrompt (removeFolderMessage (item)))
+            {
+                case 1:  continue;
+                case 2:  return PromptedResult::ignored;
+                default: return PromptedResult::cancelled;
+            }
+        }
+
+        if (n > maxFilesPerRemoval)
+        {
+            showInternalError (wholeFolder ? 82468 : 57846, p);
+            return PromptedResult::cancelled;
+        }
+
+        return PromptedResult::done;
+    }
+}
