@@ -44,6 +44,10 @@ public:
     juce::StringArray failed;   // what failed, for the messages
     juce::StringPairArray linkKinds;    // each link made, by name: "folder" or "file"
 
+    /** Called with what each change is about to do, just before the disk is touched: where a
+        test plays someone else who swaps something at the worst moment. */
+    std::function<void (const juce::String& what)> beforeChange;
+
     juce::Result createDirectory (const juce::File& f) override
     {
         if (f.isDirectory())
@@ -109,6 +113,9 @@ private:
     {
         if (fails (what))
             return failure;
+
+        if (beforeChange != nullptr)
+            beforeChange (what);
 
         auto result = op();
 
