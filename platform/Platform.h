@@ -84,10 +84,30 @@ namespace NativeSystem
         else at linkFile makes the call fail. */
     bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath, bool targetIsFolder);
 
-    /** Renames from to to; a file at to is replaced in the same step (Windows: MoveFileExW with
-        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) and kept when the move fails. A folder
-        at to is never replaced. */
-    bool moveReplacing (const juce::File& from, const juce::File& to);
+    /** The three acts below find their entries from within, a folder the caller trusts (it may
+        be a link; none if empty: the folder holding each entry), one folder at a time through
+        handles of the folders themselves, and never through a link below within: one there makes
+        the act fail. The entry itself is never followed either: a link is acted on as the link it
+        is. So a folder swapped for a link after the caller looked cannot lead the act elsewhere.
+
+        deleteEntry deletes a file, a link or an empty folder, or with recursively a folder with
+        everything in it, each folder held open while it is emptied and none entered through a
+        link (Windows: each entry opened as itself, FILE_FLAG_OPEN_REPARSE_POINT, and deleted by
+        disposition on its handle; read-only entries stay). True also when nothing is there. */
+    bool deleteEntry (const juce::File& within, const juce::File& file, bool recursively);
+
+    /** Renames from to to; a file or link at to is replaced in the same step (Windows: MoveFileExW
+        with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) and kept when the move fails. A
+        folder at to is never replaced. */
+    bool moveReplacing (const juce::File& within, const juce::File& from, const juce::File& to);
+
+    /** Sets or clears the read-only attribute of a file or folder (Linux: every write bit off, or
+        the owner's on); false for a link. */
+    bool setReadOnly (const juce::File& within, const juce::File& file, bool shouldBeReadOnly);
+
+    /** Tests only: called by deleteEntry with each folder it has opened to empty, before it reads
+        what is inside, where a test plays someone who swaps something at that moment. */
+    extern std::function<void (const juce::File& folder)> onFolderOpened;
 
     /** Creates folder exclusively: false when anything, a link included, is there already. */
     bool createNewDirectory (const juce::File& folder);
