@@ -19,7 +19,7 @@
 namespace NativeSystem
 {
 
-std::function<void (const juce::File&)> onFolderOpened;
+std::function<void (const juce::File&)> onFolderEntered;
 
 namespace
 {
@@ -141,8 +141,8 @@ namespace
     /** Removes what is in folder, which the caller holds open so that it stays where it is. */
     bool emptyFolder (const juce::File& folder)
     {
-        if (onFolderOpened != nullptr)
-            onFolderOpened (folder);
+        if (onFolderEntered != nullptr)
+            onFolderEntered (folder);
 
         WIN32_FIND_DATAW data;
         auto* find = FindFirstFileExW ((folder.getFullPathName() + "\\*").toWideCharPointer(), FindExInfoBasic, &data,
@@ -242,13 +242,13 @@ namespace
         that no link can lead elsewhere. */
     bool emptyFolderAt (int folder, const char* name, const juce::File& path)
     {
+        if (onFolderEntered != nullptr)
+            onFolderEntered (path);
+
         const int fd = ::openat (folder, name, folderFlags);
 
         if (fd < 0)
             return false;       // swapped for a link or a file since it was looked at
-
-        if (onFolderOpened != nullptr)
-            onFolderOpened (path);
 
         auto* dir = ::fdopendir (fd);
 

@@ -105,9 +105,10 @@ namespace NativeSystem
         the owner's on); false for a link. */
     bool setReadOnly (const juce::File& within, const juce::File& file, bool shouldBeReadOnly);
 
-    /** Tests only: called by deleteEntry with each folder it has opened to empty, before it reads
-        what is inside, where a test plays someone who swaps something at that moment. */
-    extern std::function<void (const juce::File& folder)> onFolderOpened;
+    /** Tests only: called by deleteEntry with each folder it is about to empty, once it has found
+        it to be one (Linux: before it opens it; Windows: once its handle is open, before it reads
+        it), where a test plays someone who swaps something at that moment. */
+    extern std::function<void (const juce::File& folder)> onFolderEntered;
 
     /** Creates folder exclusively: false when anything, a link included, is there already. */
     bool createNewDirectory (const juce::File& folder);
