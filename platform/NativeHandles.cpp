@@ -6,6 +6,7 @@
 
 #if JUCE_WINDOWS
  #include <windows.h>
+ #include <winternl.h>
 #else
  #include <cerrno>
  #include <dirent.h>
@@ -71,21 +72,52 @@ namespace
         HANDLE handle;
     };
 
-    constexpr DWORD shareAllButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    constexpr ULONG shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    constexpr ULONG shareAllButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-    /** Opens the entry at f itself, a reparse point as the link it is and never what it leads to.
-        With access that takes part in sharing (reading, deleting), nobody can rename or delete the
-        entry while the handle is open: it does not share deletion. */
-    Handle openEntry (const juce::File& f, DWORD access, DWORD share = shareAllButDelete)
+    bool isNotFound (NTSTATUS status)
     {
-        return Handle (CreateFileW (f.getFullPathName().toWideCharPointer(), access, share, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        constexpr auto nameNotFound = (NTSTATUS) 0xC0000034L, pathNotFound = (NTSTATUS) 0xC000003AL;
+        return status == nameNotFound || status == pathNotFound;
+    }
+
+    /** Opens name inside the folder whose handle is given, as openat does: the entry itself, a
+        reparse point as the link it is, never what it leads to. NtCreateFile is looked up at run
+        time, as every call outside the import table's system DLLs is. */
+    Handle openAt (HANDLE folder, const juce::String& name, ACCESS_MASK access, ULONG share, NTSTATUS& status)
+    {
+        using NtCreateFileFn = NTSTATUS (NTAPI*) (PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                                  PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+        static const auto ntCreateFile = reinterpret_cast<NtCreateFileFn> (
+            reinterpret_cast<void*> (GetProcAddress (GetModuleHandleW (L"ntdll.dll"), "NtCreateFile")));
+
+        const auto* wide = name.toWideCharPointer();
+        const auto bytes = wcslen (wide) * sizeof (wchar_t);
+        status = (NTSTATUS) 0xC0000001L;    // unsuccessful
+
+        if (ntCreateFile == nullptr || bytes == 0 || bytes > 0xfffe)
+            return Handle();
+
+        UNICODE_STRING objectName { (USHORT) bytes, (USHORT) bytes, const_cast<PWSTR> (wide) };
+        OBJECT_ATTRIBUTES attributes;
+        InitializeObjectAttributes (&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
+        IO_STATUS_BLOCK io {};
+        HANDLE h = INVALID_HANDLE_VALUE;
+        status = ntCreateFile (&h, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share, FILE_OPEN,
+                               FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
+                               nullptr, 0);
+        return Handle (status >= 0 ? h : INVALID_HANDLE_VALUE);
+    }
+
+    bool informationOf (const Handle& h, BY_HANDLE_FILE_INFORMATION& info)
+    {
+        return h.isValid() && GetFileInformationByHandle (h.handle, &info);
     }
 
     DWORD attributesOf (const Handle& h)
     {
         BY_HANDLE_FILE_INFORMATION info {};
-        return h.isValid() && GetFileInformationByHandle (h.handle, &info) ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+        return informationOf (h, info) ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
     }
 
     bool isRealFolder (DWORD attributes)
@@ -94,106 +126,106 @@ namespace
                  && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     }
 
-    bool isNotFound (DWORD error)
-    {
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    }
-
-    /** Opens within (as whatever it leads to, if a link) and every folder from there down to
-        file's own, each checked to be a real folder and held so that it can be neither renamed
-        nor replaced while the caller acts on a path through them. False when one is missing
-        (missing is set then) or is not a real folder. */
-    bool holdFolders (const juce::File& within, const juce::File& file, std::vector<Handle>& held, bool& missing)
+    /** The folder holding file, opened from within (followed, if a link) one folder at a time,
+        each relative to the handle of the one above, none of them followed if it is a reparse
+        point: invalid when one of them is one, or is a file, or is missing (missing is set then). */
+    Handle openFolderOf (const juce::File& within, const juce::File& file, bool& missing)
     {
         juce::StringArray names;
 
         if (! foldersBetween (within, file, names))
-            return false;
+            return Handle();
 
-        constexpr DWORD access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-        Handle base (CreateFileW (within.getFullPathName().toWideCharPointer(), access, shareAllButDelete, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        auto folder = within;
-
-        for (int i = 0;; ++i)
-        {
-            if (! base.isValid())
-            {
-                missing = isNotFound (GetLastError());
-                return false;
-            }
-
-            if (! isRealFolder (attributesOf (base)))
-                return false;
-
-            held.push_back (std::move (base));
-
-            if (i == names.size())
-                return true;
-
-            folder = folder.getChildFile (names[i]);
-            base = openEntry (folder, access);
-        }
-    }
-
-    bool removeEntry (const juce::File& f, bool recursively);
-
-    /** Removes what is in folder, which the caller holds open so that it stays where it is. */
-    bool emptyFolder (const juce::File& folder)
-    {
-        if (onFolderEntered != nullptr)
-            onFolderEntered (folder);
-
-        WIN32_FIND_DATAW data;
-        auto* find = FindFirstFileExW ((folder.getFullPathName() + "\\*").toWideCharPointer(), FindExInfoBasic, &data,
-                                       FindExSearchNameMatch, nullptr, 0);
-
-        if (find == INVALID_HANDLE_VALUE)
-            return GetLastError() == ERROR_FILE_NOT_FOUND;
-
-        juce::StringArray names;
-
-        do
-        {
-            const juce::String name (data.cFileName);
-
-            if (name != "." && name != "..")
-                names.add (name);
-        }
-        while (FindNextFileW (find, &data));
-
-        const bool listed = GetLastError() == ERROR_NO_MORE_FILES;
-        FindClose (find);
-        bool whole = listed;
+        constexpr ACCESS_MASK access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
+        Handle folder (CreateFileW (within.getFullPathName().toWideCharPointer(), access | SYNCHRONIZE, shareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const auto error = GetLastError();
+        missing = ! folder.isValid() && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
 
         for (const auto& name : names)
-            whole = removeEntry (folder.getChildFile (name), true) && whole;
+        {
+            if (! isRealFolder (attributesOf (folder)))
+                return Handle();
+
+            NTSTATUS status;
+            folder = openAt (folder.handle, name, access, shareAll, status);
+            missing = isNotFound (status);
+        }
+
+        return isRealFolder (attributesOf (folder)) ? std::move (folder) : Handle();
+    }
+
+    bool removeAt (HANDLE folder, const juce::String& name, bool recursively, const juce::File& path);
+
+    /** Removes what is in the folder name inside folder, whose handle entry the caller holds (so
+        that nobody can rename it away meanwhile), read through a second handle of the same folder
+        and emptied relative to it. */
+    bool emptyFolderAt (HANDLE folder, const juce::String& name, const Handle& entry, const juce::File& path)
+    {
+        if (onFolderEntered != nullptr)
+            onFolderEntered (path);
+
+        NTSTATUS status;
+        const auto listing = openAt (folder, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, shareAll, status);
+        BY_HANDLE_FILE_INFORMATION a {}, b {};
+
+        if (! informationOf (entry, a) || ! informationOf (listing, b) || ! isRealFolder (b.dwFileAttributes)
+             || a.dwVolumeSerialNumber != b.dwVolumeSerialNumber || a.nFileIndexHigh != b.nFileIndexHigh
+             || a.nFileIndexLow != b.nFileIndexLow)
+            return false;
+
+        juce::StringArray names;
+        juce::HeapBlock<char> buffer (65536);
+        auto request = FileIdBothDirectoryRestartInfo;
+
+        while (GetFileInformationByHandleEx (listing.handle, request, buffer.get(), 65536))
+        {
+            request = FileIdBothDirectoryInfo;
+
+            for (auto* p = buffer.get();;)
+            {
+                const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*> (p);
+                const juce::String n (info->FileName, info->FileNameLength / sizeof (WCHAR));
+
+                if (n != "." && n != "..")
+                    names.add (n);
+
+                if (info->NextEntryOffset == 0)
+                    break;
+
+                p += info->NextEntryOffset;
+            }
+        }
+
+        bool whole = GetLastError() == ERROR_NO_MORE_FILES;
+
+        for (const auto& n : names)
+            whole = removeAt (listing.handle, n, true, path.getChildFile (n)) && whole;
 
         return whole;
     }
 
-    /** Deletes the entry at f by disposition on a handle of the entry itself: a reparse point
-        goes as the link it is, a folder is held (so it cannot be swapped) while it is emptied. */
-    bool removeEntry (const juce::File& f, bool recursively)
+    /** Removes the entry name inside folder by disposition on a handle of the entry itself: a
+        reparse point goes as the link it is, a folder (with everything in it when recursively)
+        is held while it is emptied. A read-only entry is refused, as DeleteFileW refuses it. */
+    bool removeAt (HANDLE folder, const juce::String& name, bool recursively, const juce::File& path)
     {
-        const auto entry = openEntry (f, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
+        NTSTATUS status;
+        const auto entry = openAt (folder, name, DELETE | FILE_READ_ATTRIBUTES, shareAllButDelete, status);
 
         if (! entry.isValid())
-            return isNotFound (GetLastError());
+            return isNotFound (status);
 
         const auto attributes = attributesOf (entry);
 
         if (attributes == INVALID_FILE_ATTRIBUTES)
             return false;
 
-        const bool whole = ! (recursively && isRealFolder (attributes)) || emptyFolder (f);
-
-        // A read-only entry is refused here, as DeleteFileW refuses it.
+        const bool whole = ! (recursively && isRealFolder (attributes)) || emptyFolderAt (folder, name, entry, path);
         FILE_DISPOSITION_INFO disposition { TRUE };
         return SetFileInformationByHandle (entry.handle, FileDispositionInfo, &disposition, sizeof (disposition)) != 0
                  && whole;
     }
-
    #else
     //==============================================================================
     struct Descriptor
@@ -310,12 +342,12 @@ bool deleteEntry (const juce::File& within, const juce::File& file, bool recursi
     bool missing = false;
 
    #if JUCE_WINDOWS
-    std::vector<Handle> held;
+    const auto folder = openFolderOf (baseOf (within, file), file, missing);
 
-    if (! holdFolders (baseOf (within, file), file, held, missing))
+    if (! folder.isValid())
         return missing;
 
-    return removeEntry (file, recursively);
+    return removeAt (folder.handle, file.getFileName(), recursively, file);
    #else
     const auto folder = openFolderOf (baseOf (within, file), file, missing);
 
@@ -331,17 +363,39 @@ bool moveReplacing (const juce::File& within, const juce::File& from, const juce
     bool missing = false;
 
    #if JUCE_WINDOWS
-    std::vector<Handle> held;
-
-    if (! holdFolders (baseOf (within, from), from, held, missing) || ! holdFolders (baseOf (within, to), to, held, missing))
-        return false;
+    const auto fromFolder = openFolderOf (baseOf (within, from), from, missing);
+    const auto toFolder = openFolderOf (baseOf (within, to), to, missing);
+    const auto toName = to.getFileName();
+    NTSTATUS status;
 
     // A link at to is replaced itself, whatever it points at; a folder never is.
-    if (isRealFolder (attributesOf (openEntry (to, FILE_READ_ATTRIBUTES, shareAllButDelete | FILE_SHARE_DELETE))))
+    if (! fromFolder.isValid() || ! toFolder.isValid()
+         || isRealFolder (attributesOf (openAt (toFolder.handle, toName, FILE_READ_ATTRIBUTES, shareAll, status))))
         return false;
 
-    return MoveFileExW (from.getFullPathName().toWideCharPointer(), to.getFullPathName().toWideCharPointer(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const auto entry = openAt (fromFolder.handle, from.getFileName(), DELETE | FILE_READ_ATTRIBUTES, shareAllButDelete, status);
+
+    if (! entry.isValid())
+        return false;
+
+    // The new name relative to the destination folder's handle, as renameat takes it.
+    using NtSetInformationFileFn = NTSTATUS (NTAPI*) (HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, ULONG);
+    static const auto ntSetInformationFile = reinterpret_cast<NtSetInformationFileFn> (
+        reinterpret_cast<void*> (GetProcAddress (GetModuleHandleW (L"ntdll.dll"), "NtSetInformationFile")));
+    constexpr ULONG fileRenameInformation = 10;
+
+    const auto* wide = toName.toWideCharPointer();
+    const auto bytes = wcslen (wide) * sizeof (wchar_t);
+    const auto size = sizeof (FILE_RENAME_INFO) + bytes;
+    juce::HeapBlock<char> block (size, true);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*> (block.get());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = toFolder.handle;
+    rename->FileNameLength = (DWORD) bytes;
+    memcpy (rename->FileName, wide, bytes);
+    IO_STATUS_BLOCK io {};
+    return ntSetInformationFile != nullptr
+        && ntSetInformationFile (entry.handle, &io, rename, (ULONG) size, fileRenameInformation) >= 0;
    #else
     const auto fromFolder = openFolderOf (baseOf (within, from), from, missing);
     const auto toFolder = openFolderOf (baseOf (within, to), to, missing);
@@ -361,13 +415,13 @@ bool setReadOnly (const juce::File& within, const juce::File& file, bool shouldB
     bool missing = false;
 
    #if JUCE_WINDOWS
-    std::vector<Handle> held;
+    const auto folder = openFolderOf (baseOf (within, file), file, missing);
 
-    if (! holdFolders (baseOf (within, file), file, held, missing))
+    if (! folder.isValid())
         return false;
 
-    const auto entry = openEntry (file, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
-                                  shareAllButDelete | FILE_SHARE_DELETE);
+    NTSTATUS status;
+    const auto entry = openAt (folder.handle, file.getFileName(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, shareAll, status);
     const auto attributes = attributesOf (entry);
 
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)

@@ -89,16 +89,18 @@ namespace NativeSystem
         handles of the folders themselves, and never through a link below within: one there makes
         the act fail. The entry itself is never followed either: a link is acted on as the link it
         is. So a folder swapped for a link after the caller looked cannot lead the act elsewhere.
+        (Linux: openat with O_NOFOLLOW, then unlinkat, renameat, fchmod; Windows: NtCreateFile
+        relative to the folder's handle with FILE_OPEN_REPARSE_POINT, the attributes checked on
+        the handle, then SetFileInformationByHandle.)
 
         deleteEntry deletes a file, a link or an empty folder, or with recursively a folder with
         everything in it, each folder held open while it is emptied and none entered through a
-        link (Windows: each entry opened as itself, FILE_FLAG_OPEN_REPARSE_POINT, and deleted by
-        disposition on its handle; read-only entries stay). True also when nothing is there. */
+        link (Windows: by disposition; read-only entries stay, and make the call fail). True also
+        when nothing is there. */
     bool deleteEntry (const juce::File& within, const juce::File& file, bool recursively);
 
-    /** Renames from to to; a file or link at to is replaced in the same step (Windows: MoveFileExW
-        with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) and kept when the move fails. A
-        folder at to is never replaced. */
+    /** Renames from to to; a file or link at to is replaced in the same step and kept when the
+        move fails. A folder at to is never replaced. */
     bool moveReplacing (const juce::File& within, const juce::File& from, const juce::File& to);
 
     /** Sets or clears the read-only attribute of a file or folder (Linux: every write bit off, or
