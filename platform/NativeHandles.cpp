@@ -129,8 +129,9 @@ namespace
     /** The folder holding file, opened from within (followed, if a link) one folder at a time,
         each relative to the handle of the one above, none of them followed if it is a reparse
         point: invalid when one of them is one, or is a file, or is missing (missing is set then). */
-    Handle openFolderOf (const juce::File& within, const juce::File& file, bool& missing)
+    Handle openFolderOf (const juce::File& trusted, const juce::File& file, bool& missing)
     {
+        const auto within = baseOf (trusted, file);
         juce::StringArray names;
 
         if (! foldersBetween (within, file, names))
@@ -234,6 +235,7 @@ namespace
         Descriptor (Descriptor&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
         Descriptor& operator= (Descriptor&& other) noexcept     { std::swap (fd, other.fd); return *this; }
         ~Descriptor()                                           { if (fd >= 0) ::close (fd); }
+        bool isValid() const noexcept                           { return fd >= 0; }
 
         int fd;
     };
@@ -243,8 +245,9 @@ namespace
     /** The folder holding file, opened from within (followed, if a link) one folder at a time,
         none of those below within followed: invalid when one of them is a link, a file or
         missing (missing is set then). */
-    Descriptor openFolderOf (const juce::File& within, const juce::File& file, bool& missing)
+    Descriptor openFolderOf (const juce::File& trusted, const juce::File& file, bool& missing)
     {
+        const auto within = baseOf (trusted, file);
         juce::StringArray names;
 
         if (! foldersBetween (within, file, names))
@@ -340,20 +343,14 @@ namespace
 bool deleteEntry (const juce::File& within, const juce::File& file, bool recursively)
 {
     bool missing = false;
-
-   #if JUCE_WINDOWS
-    const auto folder = openFolderOf (baseOf (within, file), file, missing);
+    const auto folder = openFolderOf (within, file, missing);
 
     if (! folder.isValid())
         return missing;
 
+   #if JUCE_WINDOWS
     return removeAt (folder.handle, file.getFileName(), recursively, file);
    #else
-    const auto folder = openFolderOf (baseOf (within, file), file, missing);
-
-    if (folder.fd < 0)
-        return missing;
-
     return removeAt (folder.fd, file.getFileName().toRawUTF8(), recursively, file);
    #endif
 }
@@ -361,16 +358,18 @@ bool deleteEntry (const juce::File& within, const juce::File& file, bool recursi
 bool moveReplacing (const juce::File& within, const juce::File& from, const juce::File& to)
 {
     bool missing = false;
-
-   #if JUCE_WINDOWS
-    const auto fromFolder = openFolderOf (baseOf (within, from), from, missing);
-    const auto toFolder = openFolderOf (baseOf (within, to), to, missing);
+    const auto fromFolder = openFolderOf (within, from, missing);
+    const auto toFolder = openFolderOf (within, to, missing);
     const auto toName = to.getFileName();
-    NTSTATUS status;
+
+    if (! fromFolder.isValid() || ! toFolder.isValid())
+        return false;
 
     // A link at to is replaced itself, whatever it points at; a folder never is.
-    if (! fromFolder.isValid() || ! toFolder.isValid()
-         || isRealFolder (attributesOf (openAt (toFolder.handle, toName, FILE_READ_ATTRIBUTES, shareAll, status))))
+   #if JUCE_WINDOWS
+    NTSTATUS status;
+
+    if (isRealFolder (attributesOf (openAt (toFolder.handle, toName, FILE_READ_ATTRIBUTES, shareAll, status))))
         return false;
 
     const auto entry = openAt (fromFolder.handle, from.getFileName(), DELETE | FILE_READ_ATTRIBUTES, shareAllButDelete, status);
@@ -397,13 +396,9 @@ bool moveReplacing (const juce::File& within, const juce::File& from, const juce
     return ntSetInformationFile != nullptr
         && ntSetInformationFile (entry.handle, &io, rename, (ULONG) size, fileRenameInformation) >= 0;
    #else
-    const auto fromFolder = openFolderOf (baseOf (within, from), from, missing);
-    const auto toFolder = openFolderOf (baseOf (within, to), to, missing);
-    const auto toName = to.getFileName();
     struct stat info;
 
-    if (fromFolder.fd < 0 || toFolder.fd < 0
-         || (::fstatat (toFolder.fd, toName.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR (info.st_mode)))
+    if (::fstatat (toFolder.fd, toName.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR (info.st_mode))
         return false;
 
     return ::renameat (fromFolder.fd, from.getFileName().toRawUTF8(), toFolder.fd, toName.toRawUTF8()) == 0;
@@ -413,13 +408,12 @@ bool moveReplacing (const juce::File& within, const juce::File& from, const juce
 bool setReadOnly (const juce::File& within, const juce::File& file, bool shouldBeReadOnly)
 {
     bool missing = false;
-
-   #if JUCE_WINDOWS
-    const auto folder = openFolderOf (baseOf (within, file), file, missing);
+    const auto folder = openFolderOf (within, file, missing);
 
     if (! folder.isValid())
         return false;
 
+   #if JUCE_WINDOWS
     NTSTATUS status;
     const auto entry = openAt (folder.handle, file.getFileName(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, shareAll, status);
     const auto attributes = attributesOf (entry);
@@ -438,11 +432,6 @@ bool setReadOnly (const juce::File& within, const juce::File& file, bool shouldB
 
     return SetFileInformationByHandle (entry.handle, FileBasicInfo, &basic, sizeof (basic)) != 0;
    #else
-    const auto folder = openFolderOf (baseOf (within, file), file, missing);
-
-    if (folder.fd < 0)
-        return false;
-
     // Opened without following, and only what can be opened without a side effect: a file or a
     // folder (a FIFO would wait for a writer).
     const auto isPlain = [] (const struct stat& s) { return S_ISREG (s.st_mode) || S_ISDIR (s.st_mode); };
