@@ -17,17 +17,18 @@ namespace
         bool staleEntry;            // the swap happens in a stale staging folder beside the item
         const char* change;         // the change the swap comes before: its kind and how its path ends
         const char* swapped;        // the folder swapped, relative to the item (or the stale entry)
+        bool stepFinishes;          // false: the step must not report the item done
     };
 
     inline void PrintTo (const SwapCase& c, std::ostream* os)   { *os << c.name; }
 
     const SwapCase swapCases[] =
     {
-        { "removal, a folder of the library's files",  false, false, "delete */Takes/take1.oskel", "Takes" },
-        { "update, an old file's folder",              true,  false, "delete */Takes/take1.oskel", "Takes" },
-        { "update, the folder a new file moves into",  true,  false, "move */Plates/Plate.oskel",  "Plates" },
-        { "update, the library before a file moves in", true, false, "move */Room.oskel",          "" },
-        { "stale-entry clean-up, read-only cleared",   false, true,  "attribute */Takes/take1.oskel", "Takes" },
+        { "removal, a folder of the library's files",   false, false, "delete */Takes/take1.oskel",    "Takes",  false },
+        { "update, an old file's folder",               true,  false, "delete */Takes/take1.oskel",    "Takes",  false },
+        { "update, the folder a new file moves into",   true,  false, "move */Plates/Plate.oskel",     "Plates", false },
+        { "update, the library before a file moves in", true,  false, "move */Room.oskel",             "",       false },
+        { "stale-entry clean-up, read-only cleared",    false, true,  "attribute */Takes/take1.oskel", "Takes",  true },
     };
 
     struct SwappedFolderTest : public StagedUpdateTest,
@@ -106,6 +107,7 @@ TEST_P (SwappedFolderTest, NothingBehindTheLinkChanges)
     fs.beforeChange = nullptr;
     ASSERT_EQ (swaps, juce::StringArray (swapped.getFullPathName())) << "the swap happened where it should";
     EXPECT_EQ (snapshot (elsewhere), before) << "nothing behind the link changed";
+    EXPECT_EQ (listener.outcomes[0] == StepOutcome::finished, c.stepFinishes) << "no refusal reported as success";
 }
 
 INSTANTIATE_TEST_SUITE_P (Swaps, SwappedFolderTest, ::testing::ValuesIn (swapCases));
