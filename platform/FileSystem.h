@@ -26,10 +26,11 @@ public:
         never written through. */
     virtual bool writeFile (const juce::File& file, const void* data, size_t size) = 0;
 
-    /** The moves, deletions and attribute changes find what they act on from within, a folder
-        the caller trusts (by default the folder holding each entry), and follow no link below it:
-        one there, a folder swapped for a link since the caller looked included, makes the step
-        fail. An entry that is a link is acted on itself, never on what it leads to. */
+    // The moves, deletions and attribute changes find what they act on from within, a folder the
+    // caller trusts (by default the folder holding each entry; it may be a link itself, as an
+    // administrator's plug-in folder on another disk is), and follow no link below it: one there,
+    // a folder swapped for a link since the caller looked included, makes the step fail. An entry
+    // that is a link is acted on itself, never on what it leads to.
 
     /** Renames from to to in one step. A file at to is replaced by the same step, and stays as
         it was when the move fails. A folder at to is never replaced. */
