@@ -188,18 +188,27 @@ bool liesBeyondLink (const juce::File& root, const juce::File& file, bool includ
     return false;
 }
 
+namespace
+{
+    void clearReadOnlyBelow (const juce::File& entry, const juce::File& within)
+    {
+        // juce::File::setReadOnly (false, true) would follow links into other trees (and round a
+        // link that points back at its own folder without end); a folder swapped for a link
+        // after this looked is refused by the file system.
+        if (entry.isDirectory() && ! entry.isSymbolicLink())
+            for (const auto& child : entry.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                           juce::File::FollowSymlinks::no))
+                if (! child.isSymbolicLink())
+                    clearReadOnlyBelow (child, within);
+
+        if (entry.exists() && ! entry.isSymbolicLink())
+            FileSystem::getCurrent().setReadOnly (entry, false, within);
+    }
+}
+
 void clearReadOnlyBelow (const juce::File& item)
 {
-    // juce::File::setReadOnly (false, true) would follow links into other trees (and round a
-    // link that points back at its own folder without end).
-    if (item.isDirectory() && ! item.isSymbolicLink())
-        for (const auto& child : item.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                      juce::File::FollowSymlinks::no))
-            if (! child.isSymbolicLink())
-                clearReadOnlyBelow (child);
-
-    if (item.exists() && ! item.isSymbolicLink())
-        FileSystem::getCurrent().setReadOnly (item, false);
+    clearReadOnlyBelow (item, item.getParentDirectory());
 }
 
 bool deleteEntry (const juce::File& item)

@@ -220,7 +220,7 @@ namespace
 
                 // Never through a link of the user's: what it leads to is not the library.
                 result = retryUntilDone ([&] { return ! liesBeyondLink (item, destination, false)
-                                                      && fs.move (entry, destination); },
+                                                      && fs.move (entry, destination, target.destinationFolder); },
                                          [&] { return replaceFileMessage (destination); });
             }
 
@@ -237,7 +237,7 @@ namespace
         for (const auto& f : oldFiles)
         {
             if (! liesBeyondLink (item, f, false) && ! newFiles.contains (f.getRelativePathFrom (item), ignoreCase)
-                 && ! fs.deleteFile (f))
+                 && ! fs.deleteFile (f, target.destinationFolder))
             {
                 context.log ("Could not remove: " + f.getFullPathName());
                 whole = false;

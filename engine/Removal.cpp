@@ -92,7 +92,7 @@ namespace
             // The walk enters no link; this keeps a folder swapped for one since then out.
             for (auto& f : found)
             {
-                if (! liesBeyondLink (item, f, false) && ! fs.deleteFile (f))
+                if (! liesBeyondLink (item, f, false) && ! fs.deleteFile (f, target.destinationFolder))
                 {
                     context.log ("Could not remove: " + f.getFullPathName());
                     allDeleted = false;

@@ -52,9 +52,9 @@ bool SystemFileSystem::writeFile (const juce::File& file, const void* data, size
     return NativeSystem::writeNewFile (file, data, size);
 }
 
-bool SystemFileSystem::move (const juce::File& from, const juce::File& to)
+bool SystemFileSystem::move (const juce::File& from, const juce::File& to, const juce::File& within)
 {
-    return NativeSystem::moveReplacing (from, to);
+    return NativeSystem::moveReplacing (within, from, to);
 }
 
 bool SystemFileSystem::exchange (const juce::File& a, const juce::File& b)
@@ -62,19 +62,19 @@ bool SystemFileSystem::exchange (const juce::File& a, const juce::File& b)
     return NativeSystem::exchange (a, b);
 }
 
-bool SystemFileSystem::deleteFile (const juce::File& file)
+bool SystemFileSystem::deleteFile (const juce::File& file, const juce::File& within)
 {
-    return file.deleteFile();
+    return NativeSystem::deleteEntry (within, file, false);
 }
 
-bool SystemFileSystem::deleteRecursively (const juce::File& folder)
+bool SystemFileSystem::deleteRecursively (const juce::File& folder, const juce::File& within)
 {
-    return folder.deleteRecursively (false);
+    return NativeSystem::deleteEntry (within, folder, true);
 }
 
-bool SystemFileSystem::setReadOnly (const juce::File& file, bool shouldBeReadOnly)
+bool SystemFileSystem::setReadOnly (const juce::File& file, bool shouldBeReadOnly, const juce::File& within)
 {
-    return NativeSystem::setReadOnly (file, shouldBeReadOnly);
+    return NativeSystem::setReadOnly (within, file, shouldBeReadOnly);
 }
 
 bool SystemFileSystem::createSymbolicLink (const juce::File& link, const juce::String& target, bool targetIsFolder)

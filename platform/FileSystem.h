@@ -31,22 +31,33 @@ public:
         never written through. */
     virtual bool writeFile (const juce::File& file, const void* data, size_t size) = 0;
 
+    // The moves, deletions and attribute changes find what they act on from within, a folder the
+    // caller trusts (by default the folder holding each entry; it may be a link itself, as an
+    // administrator's plug-in folder on another disk is), and follow no link below it: one there,
+    // a folder swapped for a link since the caller looked included, makes the step fail. An entry
+    // that is a link is acted on itself, never on what it leads to.
+
     /** Renames from to to in one step. A file at to is replaced by the same step, and stays as
         it was when the move fails. A folder at to is never replaced. */
-    virtual bool move (const juce::File& from, const juce::File& to) = 0;
+    virtual bool move (const juce::File& from, const juce::File& to, const juce::File& within) = 0;
+    bool move (const juce::File& from, const juce::File& to)                    { return move (from, to, {}); }
 
     /** Swaps two existing entries in one step. False where the system cannot do this (nothing
         has changed then): callers fall back to moving one of them aside. */
     virtual bool exchange (const juce::File& a, const juce::File& b) = 0;
 
-    /** Deletes a file or an empty folder; true also when nothing is there. */
-    virtual bool deleteFile (const juce::File& file) = 0;
+    /** Deletes a file, a link or an empty folder; true also when nothing is there. */
+    virtual bool deleteFile (const juce::File& file, const juce::File& within) = 0;
+    bool deleteFile (const juce::File& file)                                    { return deleteFile (file, {}); }
 
-    /** Deletes a folder with everything in it, without following symbolic links. */
-    virtual bool deleteRecursively (const juce::File& folder) = 0;
+    /** Deletes a folder with everything in it, entering no link; read-only entries stay where
+        Windows keeps them, and make the call fail. */
+    virtual bool deleteRecursively (const juce::File& folder, const juce::File& within) = 0;
+    bool deleteRecursively (const juce::File& folder)                           { return deleteRecursively (folder, {}); }
 
-    /** Sets or clears the read-only attribute of this one file or folder. */
-    virtual bool setReadOnly (const juce::File& file, bool shouldBeReadOnly) = 0;
+    /** Sets or clears the read-only attribute of this one file or folder (false for a link). */
+    virtual bool setReadOnly (const juce::File& file, bool shouldBeReadOnly, const juce::File& within) = 0;
+    bool setReadOnly (const juce::File& file, bool shouldBeReadOnly)            { return setReadOnly (file, shouldBeReadOnly, {}); }
 
     /** Creates a symbolic link at link to target, a folder link when targetIsFolder (Windows
         walks into no file link); an existing link is replaced, anything else at link makes the
@@ -72,14 +83,16 @@ bool isDevicePath (const juce::String& path);
 class SystemFileSystem : public FileSystem
 {
 public:
+    using FileSystem::move, FileSystem::deleteFile, FileSystem::deleteRecursively, FileSystem::setReadOnly;
+
     juce::Result createDirectory (const juce::File&) override;
     juce::Result createNewDirectory (const juce::File&) override;
     juce::Result createPrivateDirectory (const juce::File&) override;
     bool writeFile (const juce::File&, const void*, size_t) override;
-    bool move (const juce::File&, const juce::File&) override;
+    bool move (const juce::File&, const juce::File&, const juce::File&) override;
     bool exchange (const juce::File&, const juce::File&) override;
-    bool deleteFile (const juce::File&) override;
-    bool deleteRecursively (const juce::File&) override;
-    bool setReadOnly (const juce::File&, bool) override;
+    bool deleteFile (const juce::File&, const juce::File&) override;
+    bool deleteRecursively (const juce::File&, const juce::File&) override;
+    bool setReadOnly (const juce::File&, bool, const juce::File&) override;
     bool createSymbolicLink (const juce::File&, const juce::String&, bool) override;
 };

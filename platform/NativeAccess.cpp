@@ -127,23 +127,4 @@ bool createPrivateDirectory (const juce::File& folder)
    #endif
 }
 
-bool setReadOnly (const juce::File& file, bool shouldBeReadOnly)
-{
-   #if JUCE_WINDOWS
-    return file.setReadOnly (shouldBeReadOnly, false);
-   #else
-    // JUCE clears read-only by giving group and others write access too: below the machine-wide
-    // data folder that would hand the installer's own folders to every user.
-    struct stat info;
-    const auto path = file.getFullPathName().toRawUTF8();
-
-    if (::lstat (path, &info) != 0 || S_ISLNK (info.st_mode))
-        return false;
-
-    const auto mode = shouldBeReadOnly ? (info.st_mode & 07777 & ~(mode_t) (S_IWUSR | S_IWGRP | S_IWOTH))
-                                       : (info.st_mode & 07777) | S_IWUSR;
-    return ::chmod (path, mode) == 0;
-   #endif
-}
-
 } // namespace NativeSystem

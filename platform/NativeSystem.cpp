@@ -68,20 +68,6 @@ bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetP
    #endif
 }
 
-bool moveReplacing (const juce::File& from, const juce::File& to)
-{
-    // A link is replaced itself, whatever it points at.
-    if (to.isDirectory() && ! to.isSymbolicLink())
-        return false;
-
-   #if JUCE_WINDOWS
-    return MoveFileExW (from.getFullPathName().toWideCharPointer(), to.getFullPathName().toWideCharPointer(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-   #else
-    return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
-   #endif
-}
-
 bool exchange ([[maybe_unused]] const juce::File& a, [[maybe_unused]] const juce::File& b)
 {
    #if JUCE_LINUX && defined (SYS_renameat2)

@@ -84,10 +84,33 @@ namespace NativeSystem
         else at linkFile makes the call fail. */
     bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath, bool targetIsFolder);
 
-    /** Renames from to to; a file at to is replaced in the same step (Windows: MoveFileExW with
-        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) and kept when the move fails. A folder
-        at to is never replaced. */
-    bool moveReplacing (const juce::File& from, const juce::File& to);
+    /** The three acts below find their entries from within, a folder the caller trusts (it may
+        be a link; none if empty: the folder holding each entry), one folder at a time through
+        handles of the folders themselves, and never through a link below within: one there makes
+        the act fail. The entry itself is never followed either: a link is acted on as the link it
+        is. So a folder swapped for a link after the caller looked cannot lead the act elsewhere.
+        (Linux: openat with O_NOFOLLOW, then unlinkat, renameat, fchmod; Windows: NtCreateFile
+        relative to the folder's handle with FILE_OPEN_REPARSE_POINT, the attributes checked on
+        the handle, then SetFileInformationByHandle.)
+
+        deleteEntry deletes a file, a link or an empty folder, or with recursively a folder with
+        everything in it, each folder held open while it is emptied and none entered through a
+        link (Windows: by disposition; read-only entries stay, and make the call fail). True also
+        when nothing is there. */
+    bool deleteEntry (const juce::File& within, const juce::File& file, bool recursively);
+
+    /** Renames from to to; a file or link at to is replaced in the same step and kept when the
+        move fails. A folder at to is never replaced. */
+    bool moveReplacing (const juce::File& within, const juce::File& from, const juce::File& to);
+
+    /** Sets or clears the read-only attribute of a file or folder (Linux: every write bit off, or
+        the owner's on); false for a link. */
+    bool setReadOnly (const juce::File& within, const juce::File& file, bool shouldBeReadOnly);
+
+    /** Tests only: called by deleteEntry with each folder it is about to empty, once it has found
+        it to be one (Linux: before it opens it; Windows: once its handle is open, before it reads
+        it), where a test plays someone who swaps something at that moment. */
+    extern std::function<void (const juce::File& folder)> onFolderEntered;
 
     /** Creates folder exclusively: false when anything, a link included, is there already. */
     bool createNewDirectory (const juce::File& folder);
@@ -121,8 +144,4 @@ namespace NativeSystem
         control, Users read and execute, passed on to what is created inside); elsewhere mode
         0755 whatever the umask. False when anything is there already. */
     bool createPrivateDirectory (const juce::File& folder);
-
-    /** Sets or clears the read-only attribute of this one entry; a link is left alone. Clearing
-        it on Linux gives write access to the owner only. */
-    bool setReadOnly (const juce::File& file, bool shouldBeReadOnly);
 }

@@ -34,6 +34,8 @@ struct DiedMidway {};
 class FaultyFileSystem : public SystemFileSystem
 {
 public:
+    using FileSystem::move, FileSystem::deleteFile, FileSystem::deleteRecursively, FileSystem::setReadOnly;
+
     int failAt = 0;             // 0: nothing fails
     int alsoFailAt = 0;         // a second fault in the same pass
     int dieAfter = 0;           // 0: the pass runs to its end
@@ -43,6 +45,10 @@ public:
     int exchanges = 0;          // swaps in one step that happened
     juce::StringArray failed;   // what failed, for the messages
     juce::StringPairArray linkKinds;    // each link made, by name: "folder" or "file"
+
+    /** Called with what each change is about to do, just before the disk is touched: where a
+        test plays someone else who swaps something at the worst moment. */
+    std::function<void (const juce::String& what)> beforeChange;
 
     juce::Result createDirectory (const juce::File& f) override
     {
@@ -73,27 +79,28 @@ public:
         return change ("write " + f.getFullPathName(), [&] { return SystemFileSystem::writeFile (f, d, s); });
     }
 
-    bool move (const juce::File& a, const juce::File& b) override
+    bool move (const juce::File& a, const juce::File& b, const juce::File& within) override
     {
         return ! (readOnlyBlocks && isMarkedReadOnly (b))
-            && change ("move " + a.getFullPathName(), [&] { return SystemFileSystem::move (a, b); });
+            && change ("move " + a.getFullPathName(), [&] { return SystemFileSystem::move (a, b, within); });
     }
 
-    bool deleteFile (const juce::File& f) override
+    bool deleteFile (const juce::File& f, const juce::File& within) override
     {
         return ! (readOnlyBlocks && isMarkedReadOnly (f))
-            && change ("delete " + f.getFullPathName(), [&] { return SystemFileSystem::deleteFile (f); });
+            && change ("delete " + f.getFullPathName(), [&] { return SystemFileSystem::deleteFile (f, within); });
     }
 
-    bool deleteRecursively (const juce::File& f) override
+    bool deleteRecursively (const juce::File& f, const juce::File& within) override
     {
         return change ("delete tree " + f.getFullPathName(),
-                       [&] { return readOnlyBlocks ? deleteTreeAsWindowsDoes (f) : SystemFileSystem::deleteRecursively (f); });
+                       [&] { return readOnlyBlocks ? deleteTreeAsWindowsDoes (f, within)
+                                                   : SystemFileSystem::deleteRecursively (f, within); });
     }
 
-    bool setReadOnly (const juce::File& f, bool r) override
+    bool setReadOnly (const juce::File& f, bool r, const juce::File& within) override
     {
-        return change ("attribute " + f.getFullPathName(), [&] { return SystemFileSystem::setReadOnly (f, r); });
+        return change ("attribute " + f.getFullPathName(), [&] { return SystemFileSystem::setReadOnly (f, r, within); });
     }
 
     bool createSymbolicLink (const juce::File& l, const juce::String& t, bool folder) override
@@ -119,6 +126,9 @@ private:
         if (fails (what))
             return failure;
 
+        if (beforeChange != nullptr)
+            beforeChange (what);
+
         auto result = op();
 
         if (changes == dieAfter)
@@ -129,19 +139,17 @@ private:
 
     /** Windows deletes what it can of a tree and keeps each read-only entry, and every folder
         that still holds something; false when anything was kept. A link is an entry, never entered. */
-    static bool deleteTreeAsWindowsDoes (const juce::File& f)
+    bool deleteTreeAsWindowsDoes (const juce::File& f, const juce::File& within)
     {
         bool whole = true;
+        const auto base = within == juce::File() ? f.getParentDirectory() : within;
 
         if (f.isDirectory() && ! f.isSymbolicLink())
             for (const auto& child : f.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
                                                        juce::File::FollowSymlinks::no))
-                whole = deleteTreeAsWindowsDoes (child) && whole;
+                whole = deleteTreeAsWindowsDoes (child, base) && whole;
 
-        if (! whole || isMarkedReadOnly (f))
-            return false;
-
-        return f.isDirectory() && ! f.isSymbolicLink() ? f.deleteRecursively() : f.deleteFile();
+        return whole && ! isMarkedReadOnly (f) && SystemFileSystem::deleteFile (f, base);
     }
 
     bool fails (const juce::String& what)

@@ -1,0 +1,172 @@
+// The file system acts on what it was asked to act on, found through handles of the folders that
+// hold it: a link below the folder the caller trusts is never followed, whether it was there
+// already or swapped in while a tree is deleted.
+
+#include <gtest/gtest.h>
+
+#include "platform/FileSystem.h"
+#include "platform/Platform.h"
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+namespace
+{
+    /** What could change about an entry besides its content: its permissions (Windows: whether it
+        is read-only). */
+    juce::String modeOf (const juce::File& f)
+    {
+       #if JUCE_WINDOWS
+        return f.hasWriteAccess() ? "writable" : "read-only";
+       #else
+        struct stat info;
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 ? juce::String::toHexString ((int) (info.st_mode & 07777))
+                                                                     : juce::String ("none");
+       #endif
+    }
+
+    /** A temporary folder with someone else's files in "elsewhere", gone with the object. */
+    struct Sandbox
+    {
+        Sandbox()
+        {
+            write (elsewhere.getChildFile ("x.oskel"), "their x");
+            write (elsewhere.getChildFile ("deep/y.oskel"), "their y");
+            elsewhere.getChildFile ("x.oskel").setReadOnly (true);
+        }
+
+        ~Sandbox()
+        {
+            NativeSystem::onFolderEntered = nullptr;
+            root.setReadOnly (false, true);
+            root.deleteRecursively();
+        }
+
+        static void write (const juce::File& f, const juce::String& text)
+        {
+            ASSERT_TRUE (f.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (f.replaceWithText (text));
+        }
+
+        /** Elsewhere and every entry below it, with content and permissions. */
+        juce::String theirs() const
+        {
+            juce::StringArray entries { ". " + modeOf (elsewhere) };
+
+            for (const auto& e : juce::RangedDirectoryIterator (elsewhere, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+                entries.add (e.getFile().getRelativePathFrom (elsewhere) + " " + e.getFile().loadFileAsString()
+                             + " " + modeOf (e.getFile()));
+
+            entries.sort (false);
+            return entries.joinIntoString ("; ");
+        }
+
+        /** Moves folder out of the way and puts a link to elsewhere in its place. */
+        void swapForLink (const juce::File& folder) const
+        {
+            const auto away = root.getChildFile ("moved away");
+            ASSERT_TRUE (away.createDirectory().wasOk());
+            ASSERT_TRUE (folder.moveFileTo (away.getNonexistentChildFile (folder.getFileName(), {})));
+            ASSERT_TRUE (elsewhere.createSymbolicLink (folder, true));
+        }
+
+        const juce::File root { juce::File::createTempFile ("pluginsetup-handles") };
+        const juce::File elsewhere { root.getChildFile ("elsewhere") };
+        const juce::File dest { root.getChildFile ("dest") };
+        const juce::File item { dest.getChildFile ("item") };
+        SystemFileSystem fs;
+    };
+}
+
+//==============================================================================
+TEST (FileSystemHandles, NothingIsReachedThroughALinkBelowTheTrustedFolder)
+{
+    struct Case { const char* name; std::function<bool (Sandbox&)> act; bool succeeds; };
+
+    const Case cases[] =
+    {
+        { "delete a file through it",      [] (Sandbox& s) { return s.fs.deleteFile (s.item.getChildFile ("sub/x.oskel"), s.dest); },              false },
+        { "delete a tree through it",      [] (Sandbox& s) { return s.fs.deleteRecursively (s.item.getChildFile ("sub/deep"), s.dest); },         false },
+        { "move a file in through it",     [] (Sandbox& s) { return s.fs.move (s.item.getChildFile ("new.txt"), s.item.getChildFile ("sub/x.oskel"), s.dest); }, false },
+        { "move a file out through it",    [] (Sandbox& s) { return s.fs.move (s.item.getChildFile ("sub/x.oskel"), s.item.getChildFile ("taken"), s.dest); },   false },
+        { "clear read-only through it",    [] (Sandbox& s) { return s.fs.setReadOnly (s.item.getChildFile ("sub/x.oskel"), false, s.dest); },     false },
+        { "clear read-only of the link",   [] (Sandbox& s) { return s.fs.setReadOnly (s.item.getChildFile ("sub"), false, s.dest); },             false },
+        { "delete the link as a file",     [] (Sandbox& s) { return s.fs.deleteFile (s.item.getChildFile ("sub"), s.dest); },                     true },
+        { "delete the link as a tree",     [] (Sandbox& s) { return s.fs.deleteRecursively (s.item.getChildFile ("sub"), s.dest); },              true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Sandbox s;
+        Sandbox::write (s.item.getChildFile ("new.txt"), "ours");
+        ASSERT_TRUE (s.elsewhere.createSymbolicLink (s.item.getChildFile ("sub"), true));
+        const auto before = s.theirs();
+
+        EXPECT_EQ (c.act (s), c.succeeds);
+
+        EXPECT_EQ (s.theirs(), before);
+        EXPECT_EQ (s.item.getChildFile ("sub").isSymbolicLink(), ! c.succeeds) << "a link is removed itself or left";
+        EXPECT_TRUE (s.item.getChildFile ("new.txt").existsAsFile());
+    }
+}
+
+TEST (FileSystemHandles, ATrustedFolderThatIsALinkIsFollowed)
+{
+    // An administrator's link as the destination (a plug-in folder moved to another disk) works as before.
+    Sandbox s;
+    Sandbox::write (s.item.getChildFile ("Plates/a.oskel"), "ours");
+    const auto linked = s.root.getChildFile ("linked dest");
+    ASSERT_TRUE (s.dest.createSymbolicLink (linked, true));
+    const auto item = linked.getChildFile ("item");
+
+    const auto before = modeOf (item.getChildFile ("Plates/a.oskel"));
+    EXPECT_TRUE (s.fs.setReadOnly (item.getChildFile ("Plates/a.oskel"), true, linked));
+    EXPECT_NE (modeOf (item.getChildFile ("Plates/a.oskel")), before);
+    EXPECT_TRUE (s.fs.move (item.getChildFile ("Plates/a.oskel"), item.getChildFile ("a.oskel"), linked));
+    EXPECT_TRUE (s.fs.deleteFile (item.getChildFile ("a.oskel"), linked));
+    EXPECT_TRUE (s.fs.deleteRecursively (item, linked));
+    EXPECT_FALSE (s.item.exists());
+    EXPECT_TRUE (linked.isSymbolicLink());
+}
+
+//==============================================================================
+TEST (FileSystemHandles, FolderSwappedForALinkWhileItsTreeIsDeletedLeadsNowhere)
+{
+    struct Case { const char* name; const char* enteredWhen; const char* swapped; };
+
+    // The moment between finding an entry to be a folder and entering it, and the moment when
+    // the walk is inside the folder already.
+    const Case cases[] =
+    {
+        { "the folder about to be entered", "a",      "a" },
+        { "the folder being emptied",       "a/deep", "a" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Sandbox s;
+        Sandbox::write (s.item.getChildFile ("a/x.oskel"), "our x");
+        Sandbox::write (s.item.getChildFile ("a/deep/y.oskel"), "our y");
+        Sandbox::write (s.item.getChildFile ("c.txt"), "our c");
+        const auto before = s.theirs();
+        const auto when = s.item.getChildFile (c.enteredWhen);
+        bool swapped = false;
+
+        NativeSystem::onFolderEntered = [&] (const juce::File& folder)
+        {
+            if (folder == when && ! std::exchange (swapped, true))
+                s.swapForLink (s.item.getChildFile (c.swapped));
+        };
+
+        EXPECT_FALSE (s.fs.deleteRecursively (s.item)) << "a link stands where a folder of the tree was";
+        NativeSystem::onFolderEntered = nullptr;
+
+        EXPECT_TRUE (swapped);
+        EXPECT_EQ (s.theirs(), before);
+        EXPECT_FALSE (s.item.getChildFile ("c.txt").exists()) << "the rest of the tree went";
+    }
+}

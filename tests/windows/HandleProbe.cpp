@@ -1,0 +1,126 @@
+// The file system's handles with Windows' own answers, run under Wine by tests/windows/handles.sh:
+// deletion by disposition, read-only entries, renames and attributes set through handles, and a
+// folder that cannot be renamed away while it is emptied; where the system can make symbolic
+// links, a tree holding a file link and a folder link to someone else's files as well (Wine 8
+// cannot: its CreateSymbolicLinkW makes nothing, and it shows a Unix link as what it leads to).
+// One line per check; the exit code is the number of checks that failed.
+#include "platform/FileSystem.h"
+#include "platform/Platform.h"
+
+#include <windows.h>
+#include <cstdio>
+
+namespace
+{
+    int failures = 0;
+
+    void check (bool ok, const char* what)
+    {
+        std::printf ("%s: %s\n", ok ? "ok" : "FAIL", what);
+        failures += ok ? 0 : 1;
+    }
+
+    bool write (const juce::File& f, const juce::String& text)
+    {
+        return f.getParentDirectory().createDirectory().wasOk() && f.replaceWithText (text);
+    }
+
+    bool isLink (const juce::File& f)
+    {
+        const auto attributes = GetFileAttributesW (f.getFullPathName().toWideCharPointer());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
+
+    /** A tree with a read-only file, replaced and deleted through handles. */
+    void checkPlainEntries (SystemFileSystem& fs, const juce::File& dest)
+    {
+        const auto item = dest.getChildFile ("item");
+        const auto readOnly = item.getChildFile ("sub\\ro.oskel");
+        check (write (item.getChildFile ("a.oskel"), "new") && write (item.getChildFile ("b.oskel"), "old")
+                 && write (readOnly, "ours"),
+               "a tree is made");
+
+        check (fs.setReadOnly (readOnly, true, dest) && ! readOnly.hasWriteAccess(), "the read-only attribute is set on a handle");
+        check (fs.move (item.getChildFile ("a.oskel"), item.getChildFile ("b.oskel"), dest)
+                 && item.getChildFile ("b.oskel").loadFileAsString() == "new" && ! item.getChildFile ("a.oskel").exists(),
+               "a rename relative to the folder's handle replaces the file there");
+        check (! fs.move (item.getChildFile ("b.oskel"), item.getChildFile ("sub"), dest) && item.getChildFile ("b.oskel").existsAsFile(),
+               "a folder is never replaced");
+        check (! fs.deleteFile (item.getChildFile ("sub"), dest), "a folder with something in it is not deleted as a file");
+        check (fs.deleteFile (item.getChildFile ("missing"), dest), "nothing there counts as deleted");
+        check (! fs.deleteRecursively (item, dest) && readOnly.existsAsFile() && ! item.getChildFile ("b.oskel").exists(),
+               "a read-only file stays in a tree, and the tree is not reported deleted");
+        check (fs.setReadOnly (readOnly, false, dest) && fs.deleteRecursively (item, dest) && ! item.exists(),
+               "once it is writable the tree goes");
+
+        // Someone tries to rename a folder away once the walk has it open: its handle shares no
+        // deletion, so the rename is refused.
+        const auto other = dest.getChildFile ("other");
+        const auto sub = other.getChildFile ("sub");
+        check (write (sub.getChildFile ("b.oskel"), "ours"), "a second tree is made");
+        bool entered = false, renamed = false;
+
+        NativeSystem::onFolderEntered = [&] (const juce::File& folder)
+        {
+            if (folder != sub)
+                return;
+
+            entered = true;
+            renamed = MoveFileExW (sub.getFullPathName().toWideCharPointer(),
+                                   dest.getChildFile ("moved away").getFullPathName().toWideCharPointer(), 0) != 0;
+        };
+
+        const bool deleted = fs.deleteRecursively (other, dest);
+        NativeSystem::onFolderEntered = nullptr;
+        check (entered && ! renamed && deleted && ! other.exists(), "a folder being emptied cannot be renamed away");
+    }
+
+    /** Links to someone else's files in a tree: never followed, removed as the links they are. */
+    void checkLinks (SystemFileSystem& fs, const juce::File& dest, const juce::File& elsewhere)
+    {
+        const auto item = dest.getChildFile ("item");
+        const auto theirX = elsewhere.getChildFile ("x.oskel");
+        const auto throughLink = item.getChildFile ("folder link");
+        check (write (theirX, "their x") && write (elsewhere.getChildFile ("deep\\y.oskel"), "their y")
+                 && fs.setReadOnly (theirX, true) && write (item.getChildFile ("a.oskel"), "ours"),
+               "someone else's files are made");
+
+        if (! NativeSystem::createSymbolicLink (item.getChildFile ("file link"), theirX.getFullPathName(), false)
+             || ! NativeSystem::createSymbolicLink (throughLink, elsewhere.getFullPathName(), true)
+             || ! isLink (throughLink))
+        {
+            std::printf ("SKIPPED: links: this system made no symbolic link\n");
+            return;
+        }
+
+        const auto theirsIntact = [&]
+        {
+            return theirX.loadFileAsString() == "their x" && ! theirX.hasWriteAccess()
+                && elsewhere.getChildFile ("deep\\y.oskel").loadFileAsString() == "their y";
+        };
+
+        check (! fs.deleteFile (throughLink.getChildFile ("x.oskel"), dest), "no file is deleted through a folder link");
+        check (! fs.deleteRecursively (throughLink.getChildFile ("deep"), dest), "no tree is deleted through a folder link");
+        check (! fs.move (item.getChildFile ("a.oskel"), throughLink.getChildFile ("x.oskel"), dest), "nothing is moved in through a folder link");
+        check (! fs.setReadOnly (throughLink.getChildFile ("x.oskel"), false, dest), "no attribute is changed through a folder link");
+        check (! fs.setReadOnly (throughLink, false, dest), "nor on the link itself");
+        check (fs.move (item.getChildFile ("a.oskel"), item.getChildFile ("file link"), dest)
+                 && ! isLink (item.getChildFile ("file link")) && item.getChildFile ("file link").loadFileAsString() == "ours",
+               "a file moved over a file link replaces the link");
+        check (fs.deleteRecursively (item, dest) && ! item.exists(), "the tree goes, links and all");
+        check (theirsIntact(), "nothing behind the links changed");
+        fs.setReadOnly (theirX, false);
+    }
+}
+
+int main()
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pluginsetup-handles", {});
+    SystemFileSystem fs;
+
+    checkPlainEntries (fs, root.getChildFile ("plain"));
+    checkLinks (fs, root.getChildFile ("links"), root.getChildFile ("elsewhere"));
+
+    fs.deleteRecursively (root);
+    return failures;
+}
