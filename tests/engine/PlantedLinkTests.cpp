@@ -92,7 +92,7 @@ TEST_F (PlantedLinkTest, LinkInsideAnItemIsNeitherCountedNorEntered)
         const auto item = target.getInstallFile();
         // As the installer clears it: JUCE's own would let every user write there, and such a
         // folder is refused.
-        ASSERT_TRUE (NativeSystem::setReadOnly (item, false));
+        ASSERT_TRUE (NativeSystem::setReadOnly (item.getParentDirectory(), item, false));
         ASSERT_TRUE (elsewhere.createSymbolicLink (item.getChildFile ("Shared"), true));
         dialogs.shown.clear();
 

@@ -81,9 +81,9 @@ TEST (UntrustedFolder, LibraryFolderOthersCanChangeIsAFailedTargetAndNothingInIt
             // An earlier installation, and a file of someone's own in it.
             ASSERT_TRUE (m.run (true, { m.library() }).notInstalled.isEmpty());
             const auto item = m.library().getInstallFile();
-            ASSERT_TRUE (NativeSystem::setReadOnly (item, false));
+            ASSERT_TRUE (NativeSystem::setReadOnly (item.getParentDirectory(), item, false));
             writeText (item.getChildFile ("Theirs.oskel"), "not ours to remove");
-            ASSERT_TRUE (NativeSystem::setReadOnly (item, true));
+            ASSERT_TRUE (NativeSystem::setReadOnly (item.getParentDirectory(), item, true));
 
             const auto planted = m.platform.commonAppData.getChildFile (c.planted);
 
@@ -170,9 +170,9 @@ TEST (UntrustedFolder, UpdatesAndRemovalsLeaveNothingThatOthersCanWrite)
     Machine m;
     ASSERT_TRUE (m.run (true, { m.library() }).notInstalled.isEmpty());
     const auto item = m.library().getInstallFile();
-    ASSERT_TRUE (NativeSystem::setReadOnly (item, false));
+    ASSERT_TRUE (NativeSystem::setReadOnly (item.getParentDirectory(), item, false));
     writeText (item.getChildFile ("Mine/My Room.wav"), "the user's own recording");
-    ASSERT_TRUE (NativeSystem::setReadOnly (item, true));
+    ASSERT_TRUE (NativeSystem::setReadOnly (item.getParentDirectory(), item, true));
     ASSERT_EQ (writableByOthers (m.platform.commonAppData), juce::StringArray());
 
     for (const bool install : { true, false })

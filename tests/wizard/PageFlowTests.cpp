@@ -169,7 +169,7 @@ TEST (Passes, InstallThenUninstallThroughTheButtons)
     // The next run uninstalls the same rows, with a file of the user's own in the library.
     const auto library = folder.getChildFile ("Library.Oskel");
     const auto userFile = library.getChildFile ("My Impulse.wav");
-    NativeSystem::setReadOnly (library, false);     // the owner only, as the installer clears it
+    NativeSystem::setReadOnly (library.getParentDirectory(), library, false);     // the owner only, as the installer clears it
     ASSERT_TRUE (userFile.replaceWithText ("mine"));
 
     ww.nextRun();
@@ -206,7 +206,7 @@ TEST (Passes, UninstallRemovesTheItemsButKeepsUserFilesAndSettings)
         ASSERT_EQ (first.t.dialogs.titles().joinIntoString ("|"), "Please confirm the installation settings:|Installation has finished!");
 
         const auto library = libraryFolder.getChildFile ("Library.Oskel");
-        NativeSystem::setReadOnly (library, false);     // the owner only, as the installer clears it
+        NativeSystem::setReadOnly (library.getParentDirectory(), library, false);     // the owner only, as the installer clears it
         ASSERT_TRUE (library.getChildFile ("My Impulse.wav").replaceWithText ("mine"));
 
         // A second run on the same machine: folders remembered, uninstall offered.
