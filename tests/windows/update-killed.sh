@@ -25,8 +25,6 @@ exe="$old_exe"
 product="$v1"
 source "$(dirname "$0")/lib.sh"
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-
 if [ "$bits" = 32 ]; then
     x86=" (x86)"
     triple=i686-w64-mingw32
@@ -56,114 +54,7 @@ own_text="my own impulse"
 problems=()
 problem() { problems+=("$*"); }
 
-# v1, v2, missing, or what else lies at $1 ($2, $3: the file in each product, either may be empty).
-version_of() {
-    if [ -L "$1" ]; then echo "a link"
-    elif [ ! -e "$1" ]; then echo "missing"
-    elif [ ! -f "$1" ]; then echo "not a file"
-    elif [ -n "$2" ] && cmp -s "$1" "$2"; then echo "v1"
-    elif [ -n "$3" ] && cmp -s "$1" "$3"; then echo "v2"
-    else echo "other bytes ($(stat -c %s "$1") bytes)"
-    fi
-}
-
-# The one entry set aside for item $1 (".pluginsetup~<name>~<hex>.old" beside it), if any.
-set_aside_of() {
-    find "${1%/*}" -mindepth 1 -maxdepth 1 -name ".pluginsetup~${1##*/}~*.old" -print -quit 2> /dev/null
-}
-
-# Checks the item at $1 (product entry $2) in mode "killed" (every file old or new, the item
-# possibly set aside beside its place) or "final" (exactly the new version); sets item_state.
-check_item() {
-    local path="$1" rel="$2" mode="$3" f state n1=0 n2=0
-    local -A old=() new=() seen=()
-
-    if [ "$mode" = killed ] && [ ! -e "$path" ]; then
-        local aside
-        aside="$(set_aside_of "$path")"
-        if [ -n "$aside" ]; then
-            check_item "$aside" "$rel" killed
-            item_state="set aside ($item_state)"
-            return
-        fi
-    fi
-
-    if [ -f "$v2/$rel" ]; then
-        item_state=$(version_of "$path" "$v1/$rel" "$v2/$rel")
-        case "$mode:$item_state" in
-            killed:v1 | killed:v2 | final:v2) ;;
-            *) problem "${path#"$drive_c/"}: $item_state" ;;
-        esac
-        return
-    fi
-
-    if [ -L "$path" ] || [ ! -d "$path" ]; then
-        item_state="missing"
-        problem "${path#"$drive_c/"}: not a folder"
-        return
-    fi
-
-    while IFS= read -r -d '' f; do old["$f"]=1; done < <(cd "$v1/$rel" && find . -mindepth 1 -print0)
-    while IFS= read -r -d '' f; do new["$f"]=1; done < <(cd "$v2/$rel" && find . -mindepth 1 -print0)
-    for f in "${!old[@]}" "${!new[@]}"; do
-        [ -n "${seen[$f]:-}" ] && continue
-        seen["$f"]=1
-        local a="" b=""
-        [ -n "${old[$f]:-}" ] && a="$v1/$rel/$f"
-        [ -n "${new[$f]:-}" ] && b="$v2/$rel/$f"
-        state=$(version_of "$path/$f" "$a" "$b")
-        case "$state" in
-            v1) n1=$((n1 + 1)) ;;
-            v2) n2=$((n2 + 1)) ;;
-        esac
-        case "$mode:$state" in
-            killed:v1 | killed:v2 | final:v2) ;;
-            killed:missing) [ -n "$a" ] && [ -n "$b" ] && problem "${path#"$drive_c/"}/${f#./}: missing (both versions have it)" ;;
-            final:missing) [ -n "$b" ] && problem "${path#"$drive_c/"}/${f#./}: missing" ;;
-            *) problem "${path#"$drive_c/"}/${f#./}: $state" ;;
-        esac
-    done
-    if [ $n1 -gt 0 ] && [ $n2 -gt 0 ]; then item_state="mixed ($n1 old, $n2 new files)"
-    elif [ $n2 -gt 0 ]; then item_state="v2"
-    elif [ $n1 -gt 0 ]; then item_state="v1"
-    else item_state="empty"
-    fi
-
-    # The user's own file stays with the library, wherever the library lies.
-    if [ "$rel" = ContentLibrary ]; then
-        [ "$(cat "$path/${own_file##*/}" 2> /dev/null)" = "$own_text" ] || problem "${path#"$drive_c/"}: the user's file is gone or changed"
-    fi
-    while IFS= read -r -d '' f; do
-        [ -n "${old[$f]:-}" ] || [ -n "${new[$f]:-}" ] && continue
-        [ "${f#./}" = "${own_file##*/}" ] && continue
-        problem "${path#"$drive_c/"}/${f#./}: foreign entry"
-    done < <(cd "$path" && find . -mindepth 1 -print0)
-}
-
-# Beside each item only staging entries after a kill, nothing at all otherwise.
-check_beside() {
-    local mode="$1" entry path name
-    for entry in "${items[@]}"; do
-        path="${entry%%|*}"
-        while IFS= read -r -d '' name; do
-            name="${name##*/}"
-            [ "$name" = "${path##*/}" ] && continue
-            [ "$mode" = killed ] && [[ "$name" == .pluginsetup~* ]] && continue
-            problem "${path%/*}/$name: left beside the item"
-        done < <(find "${path%/*}" -mindepth 1 -maxdepth 1 -print0 2> /dev/null)
-    done
-}
-
-check_all() {
-    local mode="$1" entry line=""
-    problems=()
-    for entry in "${items[@]}"; do
-        check_item "${entry%%|*}" "${entry#*|}" "$mode"
-        line+=" ${entry#*|}: $item_state;"
-    done
-    check_beside "$mode"
-    state_line="${line%;}"
-}
+source "$windows_here/../e2e/item-versions.sh"
 
 staging_entries() {
     local entry
@@ -214,6 +105,7 @@ click_client 202 550                                              # Cancel on th
 wait "$pid"
 problems=()
 check_item "$library" ContentLibrary killed
+check_own_file final
 [ "$item_state" = v1 ] && [ ${#problems[@]} -eq 0 ] \
     && echo "ok: the preparation alone put the library back whole" \
     || failed "the library after the preparation: $item_state ${problems[*]}"
