@@ -5,6 +5,7 @@
 
 #include "StagedUpdateSupport.h"
 #include "engine/Staging.h"
+#include "platform/Platform.h"
 
 using namespace staged_update_test;
 
@@ -51,12 +52,12 @@ namespace
         {
             const auto parent = folder.getParentDirectory();
             const bool wasReadOnly = isMarkedReadOnly (parent);
-            parent.setReadOnly (false);
+            NativeSystem::setReadOnly (parent.getParentDirectory(), parent, false);
             const auto away = platform.root.getChildFile ("Moved away");
             ASSERT_TRUE (away.createDirectory().wasOk());
             ASSERT_TRUE (folder.moveFileTo (away.getNonexistentChildFile (folder.getFileName(), {})));
             ASSERT_TRUE (target.createSymbolicLink (folder, true));
-            parent.setReadOnly (wasReadOnly);
+            NativeSystem::setReadOnly (parent.getParentDirectory(), parent, wasReadOnly);
             swaps.add (folder.getFullPathName());
         }
 
@@ -85,7 +86,9 @@ TEST_P (SwappedFolderTest, NothingBehindTheLinkChanges)
         ASSERT_TRUE (home.createDirectory().wasOk());
     }
 
-    home.setReadOnly (false);
+    // As the installer clears it: JUCE's own would let every user write there, and such a folder
+    // is refused before anything in it is looked at.
+    NativeSystem::setReadOnly (home.getParentDirectory(), home, false);
     writeText (home.getChildFile ("Takes/take1.oskel"), "a take of the library");
 
     const auto swapped = home.getChildFile (c.swapped);
