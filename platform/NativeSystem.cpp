@@ -1,4 +1,5 @@
-// The only place with Windows-specific code: everything else goes through JUCE.
+// Native calls, one of the three files of platform/ with Windows-specific code (with NativeAccess.cpp
+// and NativeHandles.cpp): everything else goes through JUCE.
 #include "platform/Platform.h"
 
 #if JUCE_WINDOWS
