@@ -8,13 +8,21 @@
 # For each library named here a delay-import library replaces MinGW-w64's import library of the
 # same name: dlltool makes it from the functions the import library lists, and it sits in a
 # folder searched before the toolchain's own, so JUCE's "-lversion" and the like pick it up.
-# tests/windows/check_exe.py fails on any normal import that is not a KnownDLL.
+# tests/windows/check_exe.py fails on any normal import that is not a KnownDLL, and on any
+# delay-import slot that does not lead to its loading thunk.
+#
+# The thunks are moved out of sections of code: the i386 linker drops the code of an import
+# library's member whose own symbol nobody calls, and code that calls a function through its
+# "__imp_" slot (every dllimport declaration) calls nobody's symbol. For a normal import that is
+# dead code; here the slot's first value is the address of the thunk that loads the DLL, and with
+# the thunk dropped it is 0: the 32-bit installer crashed on its first timeGetTime().
 set(PLUGINSETUP_DELAY_LOADED_LIBRARIES version winmm wininet wsock32 dxgi dwmapi uxtheme)
 
 function(pluginsetup_delay_load_system_dlls target)
     set(triple "${PLUGINSETUP_MINGW_TRIPLE}")
     find_program(PLUGINSETUP_DLLTOOL NAMES ${triple}-dlltool REQUIRED)
     find_program(PLUGINSETUP_NM NAMES ${triple}-nm REQUIRED)
+    find_program(PLUGINSETUP_OBJCOPY NAMES ${triple}-objcopy REQUIRED)
 
     set(folder "${CMAKE_CURRENT_BINARY_DIR}/delay-load")
     file(MAKE_DIRECTORY "${folder}")
@@ -45,19 +53,39 @@ function(pluginsetup_delay_load_system_dlls target)
             message(FATAL_ERROR "${import_library} lists no function")
         endif()
 
+        # Written only when it changes, so that a configure alone relinks nothing; the first line
+        # names how the library is made, so that a change to that makes it anew.
         set(def "${folder}/${name}.def")
-        file(WRITE "${def}" "LIBRARY ${name}.dll\nEXPORTS\n${exports}")
+        set(content "; dlltool -k -y, thunks in .text$delay as data\nLIBRARY ${name}.dll\nEXPORTS\n${exports}")
+        set(old_content "")
+        if(EXISTS "${def}")
+            file(READ "${def}" old_content)
+        endif()
+        if(NOT old_content STREQUAL content)
+            file(WRITE "${def}" "${content}")
+        endif()
         set(delay_library "${folder}/lib${name}.a")
+        list(APPEND delay_libraries "${delay_library}")
         if(NOT EXISTS "${delay_library}" OR "${def}" IS_NEWER_THAN "${delay_library}")
             execute_process(COMMAND "${PLUGINSETUP_DLLTOOL}" -k -d "${def}" -y "${delay_library}"
                             RESULT_VARIABLE failed ERROR_VARIABLE errors)
             if(failed)
                 message(FATAL_ERROR "dlltool could not make ${delay_library}: ${errors}")
             endif()
+            # Still placed among the program's code (".text$*"), but flagged as data: see above.
+            execute_process(COMMAND "${PLUGINSETUP_OBJCOPY}"
+                                    "--rename-section" ".text=.text$delay,contents,alloc,load,readonly,data"
+                                    "${delay_library}"
+                            RESULT_VARIABLE failed ERROR_VARIABLE errors)
+            if(failed)
+                message(FATAL_ERROR "objcopy could not move the thunks of ${delay_library}: ${errors}")
+            endif()
         endif()
     endforeach()
 
     # Searched before the toolchain's own libraries: "-lversion" finds the delay-import library.
     target_link_directories(${target} BEFORE PRIVATE "${folder}")
+    # (Found through "-l", so the build would not relink when one is made anew.)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${delay_libraries})
     # (__delayLoadHelper2, which loads the DLL on the first call, is in MinGW-w64's libmingwex.)
 endfunction()

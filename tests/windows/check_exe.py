@@ -7,6 +7,10 @@
 - imports, as its normal imports, only KnownDLLs, which Windows takes from System32 whatever lies
   beside the program (comctl32 aside: the manifest's side-by-side assembly names it); every other
   system DLL is delay-loaded (listed), and nothing outside Windows is imported at all;
+- every delay-load descriptor holds RVAs inside the image, its module handle and slots lie in
+  writable data, and every slot's first value is the thunk that loads that very slot: the thunk
+  hands the slot and its own descriptor to the one loading helper (a slot left at 0 crashes the
+  program on its first call);
 - ASLR and DEP (dynamic base, NX compatible);
 - resources: the manifest (requireAdministrator, common controls 6, DPI awareness), the version
   resource (ProductName "PluginSetup", version 1.0.0) and an icon;
@@ -77,10 +81,12 @@ class PeImage:
         self.directories = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(16)]
 
         self.sections = []
+        self.flags = {}
         table = opt + optional_size
         for i in range(sections):
             name, vsize, va, rawsize, rawptr = struct.unpack_from("<8sIIII", data, table + 40 * i)
             self.sections.append((name.rstrip(b"\0").decode(), va, max(vsize, rawsize), rawptr, rawsize))
+            self.flags[va] = struct.unpack_from("<I", data, table + 40 * i + 36)[0]
 
     def section_of_rva(self, rva):
         for s in self.sections:
@@ -100,6 +106,16 @@ class PeImage:
                 return va + offset - rawptr, name
         return None, None
 
+    def section_has(self, rva, flag):
+        s = self.section_of_rva(rva)
+        return s is not None and bool(self.flags[s[1]] & flag)
+
+    def pointer(self, rva):
+        o = self.offset_of_rva(rva)
+        if o is None:
+            return None
+        return struct.unpack_from("<Q" if self.pe32plus else "<I", self.data, o)[0]
+
     def cstring(self, rva):
         o = self.offset_of_rva(rva)
         return self.data[o:self.data.index(b"\0", o)].decode("latin-1")
@@ -115,33 +131,36 @@ class PeImage:
             names.append(self.cstring(name))
             rva += 20
 
-    def delay_imports(self):
-        """The DLLs named by delay-load descriptors: those of data directory 13, and those that
-        MinGW's dlltool puts into the image without filling that directory (GNU ld does not)."""
-        names = set()
+    def delay_descriptors(self):
+        """{rva: (dll name, fields)} of the delay-load descriptors: those of data directory 13,
+        and those that MinGW's dlltool puts into the image without filling that directory (GNU
+        ld does not). Fields: attributes, then the RVAs of the DLL's name, its module handle,
+        its import address table and its name table, ..."""
+        found = {}
         rva, size = self.directories[13]
         while rva and size:
             o = self.offset_of_rva(rva)
-            attributes, name = struct.unpack_from("<II", self.data, o)
-            if name == 0:
+            fields = struct.unpack_from("<8I", self.data, o)
+            if fields[1] == 0:
                 break
             # Version 1 descriptors (bit 0) hold RVAs; the old form held addresses.
-            names.add(self.cstring(name if attributes & 1 else name - self.image_base))
+            found[rva] = (self.cstring(fields[1] if fields[0] & 1 else fields[1] - self.image_base), fields)
             rva += 32
-        # A descriptor: attributes 1, then the RVAs of the DLL's name, its module handle, its
-        # import address table and its name table, all inside the image.
         for match in re.finditer(rb"[A-Za-z0-9_.-]+\.dll\0", self.data, re.IGNORECASE):
             name_rva, _ = self.rva_of_offset(match.start())
             if name_rva is None:
                 continue
             at = self.data.find(struct.pack("<II", 1, name_rva))
             while at >= 0:
-                hmod, iat, int_ = struct.unpack_from("<III", self.data, at + 8)
-                if all(self.section_of_rva(r) for r in (hmod, iat, int_)):
-                    names.add(match.group()[:-1].decode("latin-1"))
+                fields = struct.unpack_from("<8I", self.data, at)
+                if all(self.section_of_rva(r) for r in fields[2:5]):
+                    found[self.rva_of_offset(at)[0]] = (match.group()[:-1].decode("latin-1"), fields)
                     break
                 at = self.data.find(struct.pack("<II", 1, name_rva), at + 1)
-        return sorted(names)
+        return found
+
+    def delay_imports(self):
+        return sorted({name for name, _ in self.delay_descriptors().values()})
 
     def resources(self):
         """{(type, id): [bytes, ...]} for integer-identified resources (names become -1)."""
@@ -168,6 +187,105 @@ class PeImage:
                     o = self.offset_of_rva(data_rva)
                     found.setdefault((rtype, rid), []).append(self.data[o:o + size])
         return found
+
+
+IMAGE_SCN_MEM_EXECUTE = 0x20000000
+IMAGE_SCN_MEM_WRITE = 0x80000000
+
+
+def delay_slot_problem(image, descriptor_rva, slot_rva, helpers):
+    """Why the slot at slot_rva does not lead to a thunk that loads it through the descriptor
+    at descriptor_rva, or None. The thunks are dlltool's:
+      i386:   mov eax, slot; jmp tail   /  tail: push ecx; push edx; push eax;
+              push descriptor; call helper; pop edx; pop ecx; jmp eax
+      AMD64:  lea rax, [slot]; jmp tail /  tail: saves the argument registers,
+              lea rcx, [descriptor]; mov rdx, rax; call helper; ...; jmp rax"""
+    va = image.pointer(slot_rva)
+    if not va:
+        return "holds 0"
+    thunk = va - image.image_base
+    o = image.offset_of_rva(thunk)
+    if o is None or not image.section_has(thunk, IMAGE_SCN_MEM_EXECUTE):
+        return "points outside the program's code (0x%x)" % va
+    code = image.data
+
+    def relative(at, rva_of_next):
+        return rva_of_next + struct.unpack_from("<i", code, at)[0]
+
+    if not image.pe32plus:
+        if code[o] != 0xB8 or code[o + 5] != 0xE9:
+            return "points at code that is no loading thunk (%s)" % code[o:o + 10].hex()
+        if struct.unpack_from("<I", code, o + 1)[0] != image.image_base + slot_rva:
+            return "has a thunk that loads another slot"
+        tail = relative(o + 6, thunk + 10)
+        t = image.offset_of_rva(tail)
+        if t is None or code[t:t + 4] != b"\x51\x52\x50\x68" or code[t + 8] != 0xE8 \
+                or code[t + 13:t + 17] != b"\x5a\x59\xff\xe0":
+            return "has a thunk whose common part is not the expected one"
+        if struct.unpack_from("<I", code, t + 4)[0] != image.image_base + descriptor_rva:
+            return "has a thunk that hands over another descriptor"
+        helpers.add(relative(t + 9, tail + 13))
+        return None
+
+    if code[o:o + 3] != b"\x48\x8d\x05" or code[o + 7] != 0xE9:
+        return "points at code that is no loading thunk (%s)" % code[o:o + 12].hex()
+    if relative(o + 3, thunk + 7) != slot_rva:
+        return "has a thunk that loads another slot"
+    tail = relative(o + 8, thunk + 12)
+    t = image.offset_of_rva(tail)
+    window = code[t:t + 96] if t is not None else b""
+    lea = window.find(b"\x48\x8d\x0d")
+    if lea < 0 or relative(t + lea + 3, tail + lea + 7) != descriptor_rva:
+        return "has a thunk that hands over another descriptor"
+    call = window.find(b"\xe8", lea + 7)
+    if call < 0:
+        return "has a thunk that calls no helper"
+    helpers.add(relative(t + call + 1, tail + call + 5))
+    return None
+
+
+def check_delay_loading(image):
+    """Every delay-load descriptor, name and slot, as the loading helper reads them."""
+    descriptors = image.delay_descriptors()
+    pointer_size = 8 if image.pe32plus else 4
+    ordinal_flag = 1 << (pointer_size * 8 - 1)
+    helpers = set()
+    for rva, (dll, fields) in sorted(descriptors.items()):
+        attributes, name, module, iat, names = fields[:5]
+        problems = []
+        if attributes != 1:
+            problems.append("attributes %d (RVAs need 1)" % attributes)
+        if not image.section_has(module, IMAGE_SCN_MEM_WRITE) or not image.section_has(iat, IMAGE_SCN_MEM_WRITE):
+            problems.append("its module handle or its slots are not in writable data")
+        count = 0
+        bad_slots = []
+        while not problems:
+            entry = image.pointer(names + count * pointer_size)
+            if entry is None:
+                problems.append("its name table runs out of the image")
+                break
+            if entry == 0:
+                if image.pointer(iat + count * pointer_size) != 0:
+                    problems.append("its slots do not end where its names do")
+                break
+            if not entry & ordinal_flag:
+                function = image.cstring(entry + 2) if image.offset_of_rva(entry + 2) is not None else ""
+                if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_@?$]*", function):
+                    problems.append("name %d is not a function's name" % (count + 1))
+                    break
+            else:
+                function = "#%d" % (entry & 0xFFFF)
+            why = delay_slot_problem(image, rva, iat + count * pointer_size, helpers)
+            if why:
+                bad_slots.append("the slot of %s %s" % (function, why))
+            count += 1
+        if bad_slots:
+            problems.append("%d bad slots: %s" % (len(bad_slots), "; ".join(bad_slots[:3])))
+        check(not problems, "delay-load descriptor of %s: %d functions%s" % (
+            dll, count, "; " + "; ".join(problems) if problems else ", each slot leads to its loading thunk"))
+    if descriptors:
+        check(len(helpers) == 1 and all(image.section_has(h, IMAGE_SCN_MEM_EXECUTE) for h in helpers),
+              "every thunk calls the one loading helper, in the program's code")
 
 
 def check_payload(image, zip_bytes):
@@ -267,6 +385,8 @@ def main():
     foreign = [d for d in delayed if d not in DELAY_LOADABLE_DLLS | KNOWN_DLLS]
     check(not foreign, "delay-loads only Windows DLLs (%s)%s" % (
         ", ".join(delayed) or "none", "; not Windows DLLs: " + ", ".join(foreign) if foreign else ""))
+
+    check_delay_loading(image)
 
     resources = image.resources()
     manifests = resources.get((RT_MANIFEST, 1), [])
