@@ -83,6 +83,19 @@ function(pluginsetup_delay_load_system_dlls target)
         endif()
     endforeach()
 
+    # On i686 the thunks' common part leaves its two arguments for the helper to pop, as a
+    # __stdcall function does: the helper it names and the one the toolchain defines must both be
+    # that one, or the stack is off by 8 bytes after the first call into a delay-loaded DLL.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        execute_process(COMMAND "${PLUGINSETUP_NM}" "${delay_library}" OUTPUT_VARIABLE called)
+        execute_process(COMMAND "${PLUGINSETUP_NM}" "/usr/${triple}/lib/libmingwex.a"
+                        OUTPUT_VARIABLE defined ERROR_QUIET)
+        if(NOT called MATCHES "U ___delayLoadHelper2@8" OR NOT defined MATCHES "T ___delayLoadHelper2@8")
+            message(FATAL_ERROR "The delay-load thunks and MinGW-w64's libmingwex do not agree on "
+                                "a __stdcall ___delayLoadHelper2@8")
+        endif()
+    endif()
+
     # Searched before the toolchain's own libraries: "-lversion" finds the delay-import library.
     target_link_directories(${target} BEFORE PRIVATE "${folder}")
     # (Found through "-l", so the build would not relink when one is made anew.)

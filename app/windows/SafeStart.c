@@ -5,10 +5,12 @@
     programs can write to. Windows would look for a DLL in the program's own folder first, so
     before any static constructor of ours or JUCE's can load one, the search is limited to
     System32; the DLLs that are not KnownDLLs are delay-loaded (cmake/WindowsDelayLoad.cmake)
-    and so come from there too. Then the process turns on the mitigations that cost an installer
-    nothing. Each call is looked up at run time: a system that lacks one keeps the rest.
+    and so come from there too, each by its full path. Then the process turns on the mitigations
+    that cost an installer nothing. Each call is looked up at run time: a system that lacks one
+    keeps the rest.
 */
 #include <windows.h>
+#include <delayimp.h>
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
  #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
@@ -54,6 +56,46 @@ static void loadDllsFromSystem32Only (void)
     /* Windows 7 without its 2011 loader update: at least the current folder leaves the search. */
     SetDllDirectoryW (L"");
 }
+
+/* Called by the delay-load helper before it loads a DLL: the DLL is taken from System32 by its
+   full path, so that even where the search could not be limited (Windows 7 without its loader
+   update, where SetDllDirectoryW still searches the program's own folder) nothing beside the
+   installer is loaded. A name that is no plain file name, or a load that fails, is left to the
+   helper's own load, which the limited search confines to System32 wherever it exists. */
+static FARPROC WINAPI loadFromSystem32 (unsigned notification, PDelayLoadInfo info)
+{
+    WCHAR path[MAX_PATH + 64];
+    UINT length, i;
+
+    if (notification != dliNotePreLoadLibrary || info == NULL || info->szDll == NULL)
+        return NULL;
+
+    length = GetSystemDirectoryW (path, MAX_PATH);
+
+    if (length == 0 || length >= MAX_PATH)
+        return NULL;
+
+    path[length++] = L'\\';
+
+    for (i = 0; info->szDll[i] != '\0'; ++i)
+    {
+        const char c = info->szDll[i];
+        const int plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                            || c == '.' || c == '_' || c == '-';
+
+        if (! plain || i >= 60)
+            return NULL;
+
+        path[length++] = (WCHAR) c;
+    }
+
+    path[length] = L'\0';
+    /* (The hook hands the module back as its result: through an integer, as C allows.) */
+    return (FARPROC) (ULONG_PTR) LoadLibraryExW (path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+/* MinGW-w64's delay-load helper calls this hook; defining it here replaces its empty default. */
+PfnDliHook __pfnDliNotifyHook2 = loadFromSystem32;
 
 static void setMitigation (SetProcessMitigationPolicyFn setPolicy, int policy, DWORD flags)
 {
