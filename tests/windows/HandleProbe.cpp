@@ -75,8 +75,9 @@ namespace
         check (entered && ! renamed && deleted && ! other.exists(), "a folder being emptied cannot be renamed away");
     }
 
-    /** Links to someone else's files in a tree: never followed, removed as the links they are. */
-    void checkLinks (SystemFileSystem& fs, const juce::File& dest, const juce::File& elsewhere)
+    /** Links to someone else's files in a tree: never followed, removed as the links they are.
+        False when the system made no link to test with. */
+    bool checkLinks (SystemFileSystem& fs, const juce::File& dest, const juce::File& elsewhere)
     {
         const auto item = dest.getChildFile ("item");
         const auto theirX = elsewhere.getChildFile ("x.oskel");
@@ -90,7 +91,7 @@ namespace
              || ! isLink (throughLink))
         {
             std::printf ("SKIPPED: links: this system made no symbolic link\n");
-            return;
+            return false;
         }
 
         const auto theirsIntact = [&]
@@ -110,17 +111,25 @@ namespace
         check (fs.deleteRecursively (item, dest) && ! item.exists(), "the tree goes, links and all");
         check (theirsIntact(), "nothing behind the links changed");
         fs.setReadOnly (theirX, false);
+        return true;
     }
 }
 
-int main()
+/** "plain" or "links": one group of checks. Exits 77 when the links group could make no link. */
+int main (int argc, char** argv)
 {
+    const juce::String group (argc > 1 ? argv[1] : "");
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pluginsetup-handles", {});
     SystemFileSystem fs;
+    bool linksMade = true;
 
-    checkPlainEntries (fs, root.getChildFile ("plain"));
-    checkLinks (fs, root.getChildFile ("links"), root.getChildFile ("elsewhere"));
+    if (group == "plain")
+        checkPlainEntries (fs, root.getChildFile ("plain"));
+    else if (group == "links")
+        linksMade = checkLinks (fs, root.getChildFile ("links"), root.getChildFile ("elsewhere"));
+    else
+        check (false, "a group of checks is named: plain or links");
 
     fs.deleteRecursively (root);
-    return failures;
+    return failures != 0 ? 1 : (linksMade ? 0 : 77);
 }

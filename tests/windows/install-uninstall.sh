@@ -42,13 +42,11 @@ box=$(wait_window "Please confirm the installation settings:") || fail "no summa
 snap
 summary="$(box_text "$box")"
 check_contains "summary title" "$summary" "Please confirm the installation settings:"
-check_contains "summary: folders to create" "$summary" "The following directories will be created:"
-check_contains "summary: files to create" "$summary" "The following files will be created:"
-for line in 'C:\ProgramData\Wendral\Oskel' 'C:\Program Files\VSTPlugins\Wendral' 'C:\Program Files\Common Files\VST3\Wendral' \
-            'C:\ProgramData\Wendral\Oskel\Library.Oskel' 'C:\Program Files\VSTPlugins\Wendral\Oskel.dll' \
-            'C:\Program Files\Common Files\VST3\Wendral\Oskel.vst3'; do
-    check_contains "summary: $line" "$summary" "$line"
-done
+check_section "summary: folders to create" "$summary" "The following directories will be created:" \
+    'C:\ProgramData\Wendral\Oskel' 'C:\Program Files\VSTPlugins\Wendral' 'C:\Program Files\Common Files\VST3\Wendral'
+check_section "summary: files to create" "$summary" "The following files will be created:" \
+    'C:\ProgramData\Wendral\Oskel\Library.Oskel' 'C:\Program Files\VSTPlugins\Wendral\Oskel.dll' \
+    'C:\Program Files\Common Files\VST3\Wendral\Oskel.vst3'
 check_contains "summary: space line" "$summary" "Required additional space on 'C:"
 check_exact "summary: drive key" "$(box_text "$box" --drive-key)" "'C:\\ '"
 grep -q 'Z:' <<< "$summary" && { echo "FAIL: the summary lists a disabled 64-bit row"; failures=$((failures + 1)); }

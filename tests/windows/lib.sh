@@ -51,6 +51,18 @@ check_contains() {
     fi
 }
 
+# check_section WHAT TEXT HEADING LINE...: the lines under HEADING are the LINEs, one by one.
+check_section() {
+    local what="$1" text="$2"
+    shift 2
+    if python3 "$windows_here/ocr_match.py" section "$text" "$@"; then
+        echo "ok: $what"
+    else
+        failed "$what: under [$1] not exactly [${*:2}] in"
+        sed 's/^/    | /' <<< "$text"
+    fi
+}
+
 # For values that are not read off the screen, or where a space matters (the drive key).
 check_exact() {
     if [ "$2" = "$3" ]; then

@@ -166,7 +166,9 @@ agree
 uninstall_now "uninstall, files held open" > /dev/null
 prompt=$(wait_window "An error has occurred") || fail "no retry prompt for the held plug-in"
 snap
-check_contains "the retry prompt names the plug-in" "$(box_text "$prompt")" "Oskel.dll"
+# (The full path: with WoW64 there are two Oskel.dll, and only the 32-bit one is held.)
+check_contains "the retry prompt names the held plug-in" "$(box_text "$prompt")" \
+    "C:\\Program Files$x86\\VSTPlugins\\Wendral\\Oskel.dll"
 # "Ignore" has no key: it is clicked where it is read.
 geometry "$prompt"
 read -r bx by < <(python3 "$windows_here/screen_text.py" "$screen" --find Ignore "$gx,$(( gy + gh - 60 )),$gw,60") \

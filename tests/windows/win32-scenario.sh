@@ -21,10 +21,11 @@ agree
 check_rows "32-bit Windows" 'C:\ProgramData\Wendral\Oskel' 'C:\Program Files\VSTPlugins\Wendral' - \
     'C:\Program Files\Common Files\VST3\Wendral' - -
 summary="$(install_now "install")"
-for line in 'C:\Program Files\VSTPlugins\Wendral\Oskel.dll' 'C:\Program Files\Common Files\VST3\Wendral\Oskel.vst3' \
-            'C:\ProgramData\Wendral\Oskel\Library.Oskel'; do
-    check_contains "summary: $line" "$summary" "$line"
-done
+check_section "summary: folders to create" "$summary" "The following directories will be created:" \
+    'C:\ProgramData\Wendral\Oskel' 'C:\Program Files\VSTPlugins\Wendral' 'C:\Program Files\Common Files\VST3\Wendral'
+check_section "summary: files to create" "$summary" "The following files will be created:" \
+    'C:\ProgramData\Wendral\Oskel\Library.Oskel' 'C:\Program Files\VSTPlugins\Wendral\Oskel.dll' \
+    'C:\Program Files\Common Files\VST3\Wendral\Oskel.vst3'
 grep -qi 'aaxplugin' <<< "$summary" && failed "the summary lists the disabled AAX row"
 finish "Installation has finished!" "install"
 

@@ -74,12 +74,14 @@ check_rows "first run" "$W_LIBRARY" "$W_VST2_32" "$W_VST2_64" "$W_VST3_32" "$W_V
 keep_screenshot windows-tiles
 
 summary="$(install_now "first run" windows-summary)"
-for line in "Please confirm the installation settings:" "The following directories will be created:" \
-            "The following files will be created:" "$W_LIBRARY\\Library.Oskel" "$W_VST2_32\\Oskel.dll" \
-            "$W_VST2_64\\Oskel.dll" "$W_VST3_32\\Oskel.vst3" "$W_VST3_64\\Oskel.vst3" "$W_AAX\\Oskel.aaxplugin" \
-            "Required additional space on 'C:"; do
+for line in "Please confirm the installation settings:" "Required additional space on 'C:"; do
     check_contains "summary: $line" "$summary" "$line"
 done
+check_section "summary: folders to create" "$summary" "The following directories will be created:" \
+    "$W_LIBRARY" "$W_VST2_32" "$W_VST2_64" "$W_VST3_32" "$W_VST3_64" "$W_AAX"
+check_section "summary: files to create" "$summary" "The following files will be created:" \
+    "$W_LIBRARY\\Library.Oskel" "$W_VST2_32\\Oskel.dll" "$W_VST2_64\\Oskel.dll" "$W_VST3_32\\Oskel.vst3" \
+    "$W_VST3_64\\Oskel.vst3" "$W_AAX\\Oskel.aaxplugin"
 finish "Installation has finished!" "first"
 keep_screenshot windows-finished
 echo "  (the first run took $SECONDS s)"
