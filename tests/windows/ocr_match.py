@@ -14,6 +14,7 @@ next to punctuation. Both texts are folded first: case, the letters it confuses,
 quotes and every space. Whatever the fold cannot tell apart (a missing space that matters, the
 drive key) is compared exactly by the caller.
 """
+import re
 import sys
 
 # Each group of glyphs that tesseract reads for one another becomes one of them.
@@ -51,7 +52,11 @@ def section(read, heading):
     for line in lines[starts[0] + 1:]:
         if any(fold(line).startswith(fold(h)) for h in HEADINGS):
             break
-        found.append(line)
+        # A path too long for the box wraps: a line that starts no path goes on the one before.
+        if found and not re.match(r"^([A-Za-z]:|\\\\|/)", line.strip()):
+            found[-1] += " " + line.strip()
+        else:
+            found.append(line)
     return found
 
 
