@@ -3,6 +3,7 @@
 // uninstall step built on it.
 #include "engine/Engine.h"
 #include "engine/FileOperations.h"
+#include "engine/FolderWalk.h"
 #include "engine/RemovalSearch.h"
 #include "engine/Staging.h"
 #include "platform/FileSystem.h"
@@ -113,6 +114,13 @@ namespace
                     case 2:  return StepOutcome::notInstalled;
                     default: return StepOutcome::stopped;
                 }
+            }
+
+            // A folder that the walk did not enter counts nothing and proves nothing.
+            if (FolderWalk::whyNotWalked (item).isNotEmpty())
+            {
+                context.log ("Left in place, not searched: " + p);
+                return StepOutcome::notInstalled;
             }
 
             if (m == 0)
