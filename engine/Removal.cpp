@@ -125,8 +125,16 @@ namespace
 
             if (m == 0)
             {
+                // Windows deletes no read-only folder, and an empty library has had nothing
+                // cleared yet. A folder that stays is a failing step like any other: asked about,
+                // never reported as removed.
                 context.log ("Delete Empty Folder " + p);
-                fs.deleteRecursively (item);
+                const auto deleted = retryUntilDone ([&] { return deleteEntry (item); }, [&] { return folderMessage; });
+
+                if (deleted != PromptedResult::done)
+                    return outcomeOf (deleted);
+
+                return allDeleted ? StepOutcome::finished : StepOutcome::notInstalled;
             }
 
             clearReadOnlyBelow (item);
