@@ -11,14 +11,26 @@ juce::StringArray FolderWalk::splitPatterns (const juce::String& pattern)
     return tokens;
 }
 
-bool FolderWalk::walk (const juce::File& folder, int whatToLookFor, bool recursive, const juce::StringArray& patterns,
-                       juce::Array<juce::File>& results, const std::function<bool (int)>& visited)
+juce::String FolderWalk::whyNotWalked (const juce::File& folder)
 {
     // A link is an entry, never a folder to walk, at the root as at any depth: what it leads to
     // is not ours to count, search or remove. A network path would have the elevated installer
     // authenticate to whichever host it names.
-    if (folder.isSymbolicLink() || isNetworkPath (folder.getFullPathName()))
-        return true;
+    if (folder.isSymbolicLink())
+        return "a link";
+
+    if (isNetworkPath (folder.getFullPathName()))
+        return "a network path";
+
+    return {};
+}
+
+FolderWalk::Ended FolderWalk::walk (const juce::File& folder, int whatToLookFor, bool recursive,
+                                    const juce::StringArray& patterns, juce::Array<juce::File>& results,
+                                    const std::function<bool (int)>& visited)
+{
+    if (whyNotWalked (folder).isNotEmpty())
+        return Ended::notWalked;
 
     int entriesVisited = 0;
 
@@ -45,16 +57,18 @@ bool FolderWalk::walk (const juce::File& folder, int whatToLookFor, bool recursi
         ++entriesVisited;
 
         if (! goOn)
-            return false;
+            return Ended::stopped;
     }
 
-    return true;
+    return Ended::complete;
 }
 
 int DirectFileSearch::findFiles (juce::Array<juce::File>& results, const juce::File& folder,
                                  const juce::String& pattern, bool& cancelled)
 {
     const int before = results.size();
-    cancelled = ! FolderWalk::walk (folder, juce::File::findFiles, true, FolderWalk::splitPatterns (pattern), results, {});
+    // Never stopped here; a folder it does not walk is the removal's to judge (whyNotWalked).
+    cancelled = FolderWalk::walk (folder, juce::File::findFiles, true, FolderWalk::splitPatterns (pattern), results, {})
+                  == FolderWalk::Ended::stopped;
     return results.size() - before;
 }

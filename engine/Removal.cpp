@@ -3,6 +3,7 @@
 // uninstall step built on it.
 #include "engine/Engine.h"
 #include "engine/FileOperations.h"
+#include "engine/FolderWalk.h"
 #include "engine/RemovalSearch.h"
 #include "engine/Staging.h"
 #include "platform/FileSystem.h"
@@ -115,10 +116,25 @@ namespace
                 }
             }
 
+            // A folder that the walk did not enter counts nothing and proves nothing.
+            if (FolderWalk::whyNotWalked (item).isNotEmpty())
+            {
+                context.log ("Left in place, not searched: " + p);
+                return StepOutcome::notInstalled;
+            }
+
             if (m == 0)
             {
+                // Windows deletes no read-only folder, and an empty library has had nothing
+                // cleared yet. A folder that stays is a failing step like any other: asked about,
+                // never reported as removed.
                 context.log ("Delete Empty Folder " + p);
-                fs.deleteRecursively (item);
+                const auto deleted = retryUntilDone ([&] { return deleteEntry (item); }, [&] { return folderMessage; });
+
+                if (deleted != PromptedResult::done)
+                    return outcomeOf (deleted);
+
+                return allDeleted ? StepOutcome::finished : StepOutcome::notInstalled;
             }
 
             clearReadOnlyBelow (item);

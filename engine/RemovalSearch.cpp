@@ -1,4 +1,5 @@
 #include "engine/RemovalSearch.h"
+#include "engine/FolderWalk.h"
 
 juce::String removeFolderMessage (const juce::File& item)
 {
@@ -17,6 +18,15 @@ PromptedResult searchBeforeRemoval (EngineContext& context, const juce::File& it
 
         if (! wholeFolder)
             context.log ("Delete/Replace Files");
+
+        // A folder the walk does not enter has not been counted: its files, the user's among
+        // them, may be there, so neither the guard nor any deletion may rest on an empty count.
+        // Nothing is asked: "Retry" would walk nothing again.
+        if (const auto why = FolderWalk::whyNotWalked (item); why.isNotEmpty())
+        {
+            context.log ("Left in place, not searched (" + why + "): " + p);
+            return PromptedResult::ignored;
+        }
 
         found.clearQuick();
         bool cancelled = false;

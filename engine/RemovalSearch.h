@@ -10,6 +10,10 @@
     folder removed whole, pattern empty). done: found holds them all; ignored or cancelled: the
     user's answer, or cancelled after the internal error.
 
+    A folder that the walk does not enter (FolderWalk::whyNotWalked: a link, a network path) is
+    not searched at all: it may hold anything, so the result is ignored, with a log line that
+    says it is left in place, and the caller leaves it as it is (the target is not finished).
+
     A search the user cut short has not seen every file: neither the guard nor what follows may
     rest on it, so the retry prompt for the folder asks, and "Retry" searches again from the log
     line on. */

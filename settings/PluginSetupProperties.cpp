@@ -22,14 +22,18 @@ namespace
         return o;
     }
 
-    /** True when the file's text has a markup declaration (<!DOCTYPE, <!ENTITY): the store's
-        own files never have one. */
+    /** True when the file's text declares a document type or entities (<!DOCTYPE, <!ENTITY, in
+        any case): JUCE's parser takes a document type only from the literal "<!DOCTYPE" and
+        expands the entities it declares, so a text without either has nothing to expand.
+        Comments and everything else are parsed as usual; one that merely names a declaration is
+        refused too, which costs nothing, as the refused file stays as it is. */
     bool declaresEntities (const juce::File& file)
     {
         if (! file.existsAsFile())
             return false;
 
-        return file.loadFileAsString().contains ("<!");
+        const auto text = file.loadFileAsString();
+        return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
     }
 
     // Where the options put their file, rooted in the platform's common application-data folder.
@@ -69,33 +73,41 @@ juce::PropertiesFile* PluginSetupProperties::getCommonSettings()
         auto o = options;
         o.commonToAllUsers = true;
         auto file = getSettingsFile();
-        const auto say = [this, &file] (const juce::String& why)
+        // Kept in memory only, the file neither read nor written: the folders chosen in earlier
+        // runs are not proposed, and those chosen now are not remembered.
+        const auto refuse = [this, &file, &o] (const juce::String& why, const juce::String& what,
+                                               const juce::String& whatToDo)
         {
             if (log != nullptr)
                 log ("Settings file ignored, " + why + ": " + file.getFullPathName());
+
+            Dialogs::getCurrent().showMessageBox (Dialogs::Icon::warning, "Settings not used",
+                                                  what + "\n\nThe installer neither reads nor writes its "
+                                                  "settings there: the folders chosen in earlier runs are not proposed, "
+                                                  "and those chosen now are not remembered.\n" + whatToDo
+                                                  + ", then run the installer again.",
+                                                  {});
+            o.doNotSave = true;
+            file = juce::File();
         };
 
         if (const auto untrusted = findUntrustedEntry (file); untrusted.found())
         {
-            // Kept in memory only: what a link leads to is someone else's to read or write, and
-            // what a standard user can write is no instruction for the elevated installer, nor a
-            // place to keep what it remembers.
-            say (untrusted.isLink ? "it lies behind a link" : "other users can change it");
-            Dialogs::getCurrent().showMessageBox (Dialogs::Icon::warning, "Settings not used",
-                                                  untrusted.describe() + "\n\nThe installer neither reads nor writes its "
-                                                  "settings there: the folders chosen in earlier runs are not proposed, "
-                                                  "and those chosen now are not remembered.\nCheck what the "
-                                                  + juce::String (untrusted.entry.isDirectory() ? "folder" : "file")
-                                                  + " holds and remove it, then run the installer again.",
-                                                  {});
-            o.doNotSave = true;
-            file = juce::File();
+            // What a link leads to is someone else's to read or write, and what a standard user
+            // can write is no instruction for the elevated installer, nor a place to keep what it
+            // remembers.
+            refuse (untrusted.isLink ? "it lies behind a link" : "other users can change it", untrusted.describe(),
+                    "Check what the " + juce::String (untrusted.entry.isDirectory() ? "folder" : "file")
+                      + " holds and remove it");
         }
         else if (declaresEntities (file))
         {
-            // JUCE's parser would expand them, reading other files as it goes.
-            say ("it declares a document type or entities");
-            FileSystem::getCurrent().deleteFile (file);
+            // JUCE's parser would expand them, reading other files as it goes. The file also
+            // holds what every other product of the maker remembers: it is left as it is, never
+            // deleted nor saved over.
+            refuse ("it declares a document type or entities, left as it is and not saved",
+                    "This settings file declares a document type or entities:\n" + file.getFullPathName(),
+                    "Remove the declaration from the file, or the file itself");
         }
 
         commonSettings = std::make_unique<juce::PropertiesFile> (file, o);

@@ -7,9 +7,10 @@
     XML, key names compared without regard to case, saved 100 ms after a change.
 
     The file is opened on first use; a missing or unreadable file reads as empty. It is read as
-    data: a file that declares a document type or entities (which would have the elevated
-    installer read other files) is treated as missing, and one that lies behind a link, or
-    that other users than the administrators can change, is neither read nor written.
+    data, comments included: a file that declares a document type or entities (which would have
+    the elevated installer read other files), one that lies behind a link, or one that other
+    users than the administrators can change, is neither read nor written, with a box: it is
+    treated as missing and stays on disk as it was, every other product's keys with it.
 */
 class PluginSetupProperties
 {

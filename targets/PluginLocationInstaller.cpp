@@ -51,15 +51,17 @@ void PluginLocationInstaller::prepareTarget()
     if (shouldHideSettings())
         addAndMakeVisible (hideSettings);
 
+    // The legacy key, shared by every product of the maker, stands in only for a current key
+    // that holds nothing: a current folder that is refused is not replaced by what may be
+    // another product's folder, and a legacy key that is not read is not judged either.
     auto& settings = owner->getProperties();
-    const auto remembered = settings.getRememberedFolder (getInstallLocationKey());
-    const auto legacy = settings.getRememberedFolder (getLegacyInstallLocationKey());
-    rememberedLocation = remembered.isNotEmpty() ? remembered : legacy;
+    const auto currentKey = getInstallLocationKey();
+    rememberedLocation = settings.getRememberedFolder (settings.getValue (currentKey, {}).isNotEmpty()
+                                                           ? currentKey : getLegacyInstallLocationKey());
 
     // A run cut short may have left this row's item set aside: it goes back before anything
     // is searched, wherever the row may find or propose it, installed, uninstalled or not.
-    for (auto& folder : { remembered, legacy })
-        recoverInterruptedRun (folder);
+    recoverInterruptedRun (rememberedLocation);
 
     folderChooser.setCurrentFile (findInstallFolder(), true, juce::dontSendNotification);
     recoverInterruptedRun (getDestinationFolder().getFullPathName());

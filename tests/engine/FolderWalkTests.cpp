@@ -31,7 +31,7 @@ TEST_P (FolderWalkTest, ReportsTheEntriesExaminedBeforeEachOneAndStopsAfterTheEn
 
     std::vector<int> counts;
     juce::Array<juce::File> results;
-    const bool complete = FolderWalk::walk (folder, juce::File::findFiles, false, { "*.OSKEL" }, results,
+    const bool complete = FolderWalk::Ended::complete == FolderWalk::walk (folder, juce::File::findFiles, false, { "*.OSKEL" }, results,
                                             [&] (int count)
                                             {
                                                 counts.push_back (count);

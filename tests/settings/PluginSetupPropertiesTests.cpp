@@ -116,23 +116,88 @@ namespace
     }
 }
 
-TEST (Settings, FileThatDeclaresEntitiesIsTreatedAsMissing)
+TEST (Settings, CommentsAreReadLikeAnyOtherPartOfTheFile)
 {
-    // The entity would read a file of the machine's into a remembered folder.
+    // Another product's keys share the file: a comment anywhere must cost none of them.
+    TestPlatform platform;
+    const auto file = settingsFileIn (platform);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (header + "<!-- written by hand -->\n<PROPERTIES>\n"
+                                       "  <!-- the other product -->\n"
+                                       "  <VALUE name=\"InstallLocation_Other_VST3_64\" val=\"/other/VST3\"/>\n"
+                                       "  <VALUE name=\"InstallLocation_VST3_64\" val=\"/old/VST3\"/>\n</PROPERTIES>\n"));
+    ScriptedDialogs dialogs;
+    juce::StringArray log;
+
+    {
+        PluginSetupProperties store;
+        store.log = [&] (const juce::String& line) { log.add (line); };
+
+        EXPECT_EQ (store.getValue ("InstallLocation_VST3_64", {}), "/old/VST3");
+        EXPECT_EQ (store.getValue ("InstallLocation_Other_VST3_64", {}), "/other/VST3");
+        store.setValue ("InstallLocation_Oskel_VST3_64", "/new/VST3");
+    }
+
+    EXPECT_TRUE (log.isEmpty()) << log.joinIntoString ("\n");
+    EXPECT_TRUE (dialogs.shown.empty());
+
+    PluginSetupProperties again;
+    EXPECT_EQ (again.getValue ("InstallLocation_Other_VST3_64", {}), "/other/VST3");
+    EXPECT_EQ (again.getValue ("InstallLocation_VST3_64", {}), "/old/VST3");
+    EXPECT_EQ (again.getValue ("InstallLocation_Oskel_VST3_64", {}), "/new/VST3");
+}
+
+TEST (Settings, FileThatDeclaresEntitiesIsTreatedAsMissingAndKeptAsItIs)
+{
+    // The entity would read a file of the machine's into a remembered folder. The file holds
+    // every other product's keys too: it is neither read, nor deleted, nor saved over.
     TestPlatform platform;
     const auto secret = platform.root.getChildFile ("secret.txt");
     ASSERT_TRUE (secret.replaceWithText ("a secret"));
-    const auto file = settingsFileIn (platform);
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    ASSERT_TRUE (file.replaceWithText (header + "<!DOCTYPE PROPERTIES [ <!ENTITY s SYSTEM \"" + secret.getFullPathName() + "\"> ]>\n"
-                                       "<PROPERTIES>\n  <VALUE name=\"InstallLocation_VST3_64\" val=\"/old &amp; &s;\"/>\n</PROPERTIES>\n"));
+    const auto entity = "[ <!ENTITY s SYSTEM \"" + secret.getFullPathName() + "\"> ]>\n";
+    const auto values = juce::String ("<PROPERTIES>\n  <VALUE name=\"InstallLocation_Other_VST3_64\" val=\"/other\"/>\n"
+                                      "  <VALUE name=\"InstallLocation_VST3_64\" val=\"/old &amp; &s;\"/>\n</PROPERTIES>\n");
 
-    juce::StringArray log;
-    PluginSetupProperties store;
-    store.log = [&] (const juce::String& line) { log.add (line); };
+    struct Case { const char* name; juce::String text; };
 
-    EXPECT_EQ (store.getValue ("InstallLocation_VST3_64", "none"), "none");
-    EXPECT_EQ (log, juce::StringArray { "Settings file ignored, it declares a document type or entities: " + file.getFullPathName() });
+    const Case cases[] =
+    {
+        { "document type",                header + "<!DOCTYPE PROPERTIES " + entity + values },
+        { "after a comment",              header + "<!-- hand-made -->\n<!DOCTYPE PROPERTIES " + entity + values },
+        { "in lower case",                header + "<!doctype PROPERTIES " + entity + values },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestPlatform machine;
+        ScriptedDialogs dialogs;
+        const auto file = settingsFileIn (machine);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        const auto before = file.loadFileAsString();
+        juce::StringArray log;
+
+        for (int run = 0; run < 2; ++run)
+        {
+            PluginSetupProperties store;
+            store.log = [&] (const juce::String& line) { log.add (line); };
+
+            EXPECT_EQ (store.getValue ("InstallLocation_VST3_64", "none"), "none");
+            EXPECT_EQ (store.getValue ("InstallLocation_Other_VST3_64", "none"), "none");
+            store.setValue ("InstallLocation_Oskel_VST3_64", "/new");
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (250);     // longer than the save delay
+        }
+
+        EXPECT_EQ (file.loadFileAsString(), before) << "left as it was, the next run's too";
+        const auto line = "Settings file ignored, it declares a document type or entities, left as it is and not saved: "
+                            + file.getFullPathName();
+        EXPECT_EQ (log, (juce::StringArray { line, line }));
+        ASSERT_EQ (dialogs.titles(), (juce::StringArray { "Settings not used", "Settings not used" }));
+        EXPECT_TRUE (dialogs.shown[0].message.startsWith ("This settings file declares a document type or entities:\n"
+                                                          + file.getFullPathName() + "\n\n"))
+            << dialogs.shown[0].message;
+    }
 }
 
 TEST (Settings, FileBehindALinkIsNeitherReadNorWritten)

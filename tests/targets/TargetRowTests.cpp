@@ -535,6 +535,7 @@ TEST (TargetRow, RememberedFolderComesFromCurrentKeyElseLegacyKey)
         const char* name;
         juce::StringPairArray settings;     // values are folder names below the temporary root
         const char* expected;               // folder name, or "" for none
+        juce::String logged = {};           // the refusal logged, with the folder's name for its path
     };
 
     auto pairs = [] (std::initializer_list<std::pair<const char*, const char*>> list)
@@ -556,6 +557,17 @@ TEST (TargetRow, RememberedFolderComesFromCurrentKeyElseLegacyKey)
         { "another product's key", pairs ({ { "InstallLocation_Brume_VST_64", "Other" } }), "" },
         { "another target's keys", pairs ({ { "InstallLocation_Oskel_VST_32", "Other" }, { "InstallLocation_VST3_64", "Other" } }), "" },
         { "no settings", pairs ({}), "" },
+
+        // The legacy key stands in only for an empty current key, never for a refused one, and
+        // is not even read beside a current one.
+        { "current key's folder gone", pairs ({ { "InstallLocation_Oskel_VST_64", "Gone" }, { "InstallLocation_VST_64", "Legacy" } }),
+          "", "Remembered folder ignored, no such folder: Gone" },
+        { "current key's folder a link", pairs ({ { "InstallLocation_Oskel_VST_64", "Linked" }, { "InstallLocation_VST_64", "Legacy" } }),
+          "", "Remembered folder ignored, a link: Linked" },
+        { "stale legacy key beside a current one", pairs ({ { "InstallLocation_Oskel_VST_64", "Current" }, { "InstallLocation_VST_64", "Gone" } }),
+          "Current" },
+        { "stale legacy key alone", pairs ({ { "InstallLocation_VST_64", "Gone" } }),
+          "", "Remembered folder ignored, no such folder: Gone" },
     };
 
     for (auto& c : cases)
@@ -566,6 +578,8 @@ TEST (TargetRow, RememberedFolderComesFromCurrentKeyElseLegacyKey)
         for (auto folder : { "Current", "Legacy", "Other" })
             ASSERT_TRUE (m.platform.root.getChildFile (folder).createDirectory().wasOk());
 
+        ASSERT_TRUE (m.platform.root.getChildFile ("Legacy").createSymbolicLink (m.platform.root.getChildFile ("Linked"), true));
+
         juce::StringPairArray settings;
 
         for (auto& key : c.settings.getAllKeys())
@@ -573,6 +587,7 @@ TEST (TargetRow, RememberedFolderComesFromCurrentKeyElseLegacyKey)
                                                          : m.platform.root.getChildFile (c.settings[key]).getFullPathName());
 
         writeSettings (m.platform, settings);
+        m.owner.properties.log = [&m] (const juce::String& line) { m.owner.appendLog (line); };     // as the wizard does
 
         auto row = makeRow (m.owner, Kind::vst2_64);
         row->prepareTarget();
@@ -585,7 +600,11 @@ TEST (TargetRow, RememberedFolderComesFromCurrentKeyElseLegacyKey)
         // An existing remembered folder without an earlier copy still beats the default folder.
         EXPECT_EQ (row->getDestinationFolder(),
                    remembered.isEmpty() ? m.programFiles64.getChildFile ("VSTPlugins/Wendral") : juce::File (remembered));
-        EXPECT_TRUE (m.owner.log.isEmpty());
+
+        const auto named = c.logged.fromLastOccurrenceOf (": ", false, false);
+        EXPECT_EQ (m.owner.log, c.logged.isEmpty() ? juce::StringArray()
+                                                   : juce::StringArray { c.logged.upToLastOccurrenceOf (": ", true, false)
+                                                                         + m.platform.root.getChildFile (named).getFullPathName() });
     }
 }
 
