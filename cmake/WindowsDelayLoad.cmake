@@ -56,7 +56,7 @@ function(pluginsetup_delay_load_system_dlls target)
         # Written only when it changes, so that a configure alone relinks nothing; the first line
         # names how the library is made, so that a change to that makes it anew.
         set(def "${folder}/${name}.def")
-        set(content "; dlltool -k -y, thunks in .text$delay as data\nLIBRARY ${name}.dll\nEXPORTS\n${exports}")
+        set(content "; dlltool -k -y in this folder, thunks in .text$delay as data\nLIBRARY ${name}.dll\nEXPORTS\n${exports}")
         set(old_content "")
         if(EXISTS "${def}")
             file(READ "${def}" old_content)
@@ -67,8 +67,9 @@ function(pluginsetup_delay_load_system_dlls target)
         set(delay_library "${folder}/lib${name}.a")
         list(APPEND delay_libraries "${delay_library}")
         if(NOT EXISTS "${delay_library}" OR "${def}" IS_NEWER_THAN "${delay_library}")
-            execute_process(COMMAND "${PLUGINSETUP_DLLTOOL}" -k -d "${def}" -y "${delay_library}"
-                            RESULT_VARIABLE failed ERROR_VARIABLE errors)
+            # (Run in the folder, so that no path goes into the names of its members.)
+            execute_process(COMMAND "${PLUGINSETUP_DLLTOOL}" -k -d "${name}.def" -y "lib${name}.a"
+                            WORKING_DIRECTORY "${folder}" RESULT_VARIABLE failed ERROR_VARIABLE errors)
             if(failed)
                 message(FATAL_ERROR "dlltool could not make ${delay_library}: ${errors}")
             endif()
@@ -97,7 +98,15 @@ function(pluginsetup_delay_load_system_dlls target)
     endif()
 
     # Searched before the toolchain's own libraries: "-lversion" finds the delay-import library.
-    target_link_directories(${target} BEFORE PRIVATE "${folder}")
+    # Named relative to the folder the link runs in: the linker orders the import tables by the
+    # names of the libraries, so a build folder's path would change the program's bytes.
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+        set(link_folder "${CMAKE_BINARY_DIR}")
+    else()
+        set(link_folder "${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+    file(RELATIVE_PATH relative_folder "${link_folder}" "${folder}")
+    target_link_options(${target} BEFORE PRIVATE "-L${relative_folder}")
     # (Found through "-l", so the build would not relink when one is made anew.)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${delay_libraries})
     # (__delayLoadHelper2, which loads the DLL on the first call, is in MinGW-w64's libmingwex.)

@@ -5,10 +5,10 @@
 # the two unsigned Setup.exe files, and the .sha256 lines it writes for them, must be the same.
 # A time stamp, a build-time string or a build folder's path in the program makes them differ.
 #
-# Every step of both builds runs: configuration, compiles, the payload and the links. ccache
-# answers the second build's compiles, and the first's once the one command (pack-exe.sh) has built
-# in build-pack/: the cache folders lie beside it in the project, so that ccache (its base folder
-# the project, scripts/common.sh) sees the same relative paths in all three.
+# Every step of both builds runs: configuration, compiles, the payload and the links. The first
+# build lies beside the project and may take its compiles from ccache; the second lies in a
+# folder of another path outside the project and compiles everything itself (ccache off), so
+# that neither a cached object nor the build folder's path can make the two agree.
 # Usage: reproducible-exe.sh [PRODUCT]   (the demo product unless another folder is given)
 set -u
 source "$(dirname "$0")/../../scripts/common.sh"
@@ -23,13 +23,16 @@ command -v i686-w64-mingw32-g++-posix > /dev/null \
 launcher=()
 command -v ccache > /dev/null && launcher=(CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache)
 
-cache() { echo "$PROJECT_DIR/build-reproducible-$1"; }
+elsewhere="$(mktemp -d /tmp/pluginsetup-rebuild.XXXXXX)"
+cache() { [ "$1" = 1 ] && echo "$PROJECT_DIR/build-reproducible-1" || echo "$elsewhere/build-2"; }
 
 for n in 1 2; do
     rm -rf "$(cache $n)"
     mkdir -p "$(cache $n)"
     start=$SECONDS
-    env "${launcher[@]}" "$pack" --exe "$(cache $n)/out" --cache "$(cache $n)" "$product" \
+    compiler=("${launcher[@]}")
+    [ $n = 2 ] && compiler=(CCACHE_DISABLE=1)
+    env "${compiler[@]}" "$pack" --exe "$(cache $n)/out" --cache "$(cache $n)" "$product" \
         > "$(cache $n)/pack.log" 2>&1 \
         || { tail -n 30 "$(cache $n)/pack.log"; echo "FAIL  build $n: pluginsetup-pack --exe failed (see $(cache $n)/pack.log)"; exit 1; }
     exe="$(ls "$(cache $n)/out"/*-Setup.exe 2> /dev/null)"
@@ -56,5 +59,5 @@ if ! cmp -s "$first.sha256" "$second.sha256"; then
 fi
 
 echo "ok    the two builds are the same bytes ($(stat -c %s "$first") bytes, SHA-256 $(cut -d ' ' -f 1 "$first.sha256"))"
-rm -rf "$(cache 1)" "$(cache 2)"
+rm -rf "$(cache 1)" "$elsewhere"
 exit 0
