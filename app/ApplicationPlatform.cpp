@@ -4,8 +4,8 @@
  #include <unistd.h>
 #endif
 
-ApplicationPlatform::ApplicationPlatform (std::function<bool()> idle)
-    : isIdle (std::move (idle))
+ApplicationPlatform::ApplicationPlatform (std::function<bool()> idle, std::function<void()> postQuitMessage)
+    : isIdle (std::move (idle)), postJuceQuit (std::move (postQuitMessage))
 {
 }
 
@@ -49,7 +49,7 @@ void ApplicationPlatform::timerCallback()
 
 void ApplicationPlatform::postQuit()
 {
-    SystemPlatform::quit();
+    postJuceQuit();
 
    #if JUCE_LINUX
     // JUCE's Linux loop keeps the descriptors of one dispatch in a list that the loops run inside

@@ -14,8 +14,10 @@ class ApplicationPlatform : public SystemPlatform,
                             private juce::Timer
 {
 public:
-    /** isIdle: true when the application has started and no phase runs. */
-    explicit ApplicationPlatform (std::function<bool()> isIdle);
+    /** isIdle: true when the application has started and no phase runs; postJuceQuit posts
+        JUCE's own quit (tests count the posts instead). */
+    explicit ApplicationPlatform (std::function<bool()> isIdle,
+                                  std::function<void()> postJuceQuit = [] { juce::JUCEApplicationBase::quit(); });
     ~ApplicationPlatform() override;
 
     void quit() override;
@@ -28,5 +30,6 @@ private:
     void postQuit();
 
     std::function<bool()> isIdle;
+    std::function<void()> postJuceQuit;
     int wakeUp[2] = { -1, -1 };
 };

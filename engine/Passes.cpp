@@ -17,17 +17,21 @@ namespace
             const auto outcome = step (target, context);
             listener.targetEnded (i, outcome);
 
-            if (! passGoesOn (outcome))
-                return false;
-
-            if (outcome == StepOutcome::notInstalled)
+            // An old item that could not be put back waits beside its place, whether the user
+            // went on past it or cancelled there: the end box must say where.
+            if (outcome == StepOutcome::notInstalled || ! passGoesOn (outcome))
             {
-                result.notInstalled.add (target.displayName);
                 const auto aside = Staging::findSetAside (target.getInstallFile());
 
                 if (aside != juce::File())
                     result.setAside.add (aside.getFullPathName());
             }
+
+            if (! passGoesOn (outcome))
+                return false;
+
+            if (outcome == StepOutcome::notInstalled)
+                result.notInstalled.add (target.displayName);
 
             context.log ({});
             return true;

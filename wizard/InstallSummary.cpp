@@ -93,6 +93,15 @@ juce::String getIncompleteMessage (const juce::StringArray& targetNames, const j
                                    "puts it back:\n", setAside);
 }
 
+juce::String getSetAsideMessage (const juce::StringArray& setAside)
+{
+    if (setAside.isEmpty())
+        return {};
+
+    return namesOnLines ("What was installed there before could not be put back; it waits here, and the next "
+                         "run of the installer puts it back:\n", setAside);
+}
+
 juce::String getIncompleteRemovalMessage (const juce::StringArray& targetNames)
 {
     return namesOnLines ("These parts of the product could not be removed completely:\n", targetNames)

@@ -24,3 +24,7 @@ juce::String getIncompleteMessage (const juce::StringArray& targetNames, const j
 
 /** The message of the end box of an uninstallation in which some removals were ignored or failed. */
 juce::String getIncompleteRemovalMessage (const juce::StringArray& targetNames);
+
+/** The message of a cancelled pass's box: where each old item waits that could not be put back
+    (empty when there is none). */
+juce::String getSetAsideMessage (const juce::StringArray& setAside);

@@ -145,7 +145,10 @@ void MainContentComponent::runPass (bool install)
     juce::String title, message;
 
     if (! result.completed)
+    {
         title = install ? "Installation canceled!" : "Uninstallation canceled!";
+        message = getSetAsideMessage (result.setAside);
+    }
     else if (! result.notInstalled.isEmpty())
     {
         title = install ? "Installation is incomplete!" : "Uninstallation is incomplete!";

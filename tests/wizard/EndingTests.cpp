@@ -130,6 +130,23 @@ TEST_P (AfterInternalError, InstallNowStartsNothing)
     EXPECT_TRUE (row->getInstallToggle().getToggleState());
 }
 
+// The control: the same presses on a wizard whose preparation went well do open the summary, so
+// that a press that reached nothing cannot pass the test above.
+TEST_P (AfterInternalError, TheSamePressOnAHealthyWizardOpensTheSummary)
+{
+    WindowedWizard ww (makeProductZip());
+    auto& t = ww.t;
+
+    t.agree();
+    ASSERT_TRUE (t.dialogs.titles().isEmpty());
+    ASSERT_TRUE (t.inside->installButton.isEnabled());
+
+    pressInstall (ww, GetParam());      // the summary's answer: Cancel, as the script is empty
+
+    EXPECT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:" }));
+    EXPECT_FALSE (t.wizard->isBusy());
+}
+
 INSTANTIATE_TEST_SUITE_P (Presses, AfterInternalError,
                           ::testing::Values (Press::mouse, Press::screenReader, Press::keyboard),
                           [] (const auto& param)
