@@ -35,7 +35,9 @@ public:
     // caller trusts (by default the folder holding each entry; it may be a link itself, as an
     // administrator's plug-in folder on another disk is), and follow no link below it: one there,
     // a folder swapped for a link since the caller looked included, makes the step fail. An entry
-    // that is a link is acted on itself, never on what it leads to.
+    // that is a link is acted on itself, never on what it leads to. A file with a second name, in
+    // a folder that others can change (on Windows: in any folder), is neither marked, replaced,
+    // moved nor deleted: the name may be a standard user's, made for someone else's file.
 
     /** Renames from to to in one step. A file at to is replaced by the same step, and stays as
         it was when the move fails. A folder at to is never replaced. */

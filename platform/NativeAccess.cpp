@@ -99,13 +99,19 @@ bool canOthersChange ([[maybe_unused]] const juce::File& file)
     return changeable;
    #else
     struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && canOthersChange (info);
+   #endif
+}
 
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISLNK (info.st_mode))
+#if ! JUCE_WINDOWS
+bool canOthersChange (const struct stat& info)
+{
+    if (S_ISLNK (info.st_mode))
         return false;
 
     return (info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-   #endif
 }
+#endif
 
 bool createPrivateDirectory (const juce::File& folder)
 {

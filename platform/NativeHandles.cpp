@@ -126,6 +126,21 @@ namespace
                  && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     }
 
+    /** A file with more names than this one: a standard user may have made this one for someone
+        else's file, whose attributes are not the installer's to change, nor its name to replace
+        or delete. Whether others could have made the name in its folder is not told here yet,
+        so every such file is refused; the caller's retry prompt says so. */
+    bool hasOtherNames (const BY_HANDLE_FILE_INFORMATION& info)
+    {
+        return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.nNumberOfLinks > 1;
+    }
+
+    bool hasOtherNames (const Handle& entry)
+    {
+        BY_HANDLE_FILE_INFORMATION info {};
+        return informationOf (entry, info) && hasOtherNames (info);
+    }
+
     /** The folder holding file, opened from within (followed, if a link) one folder at a time,
         each relative to the handle of the one above, none of them followed if it is a reparse
         point: invalid when one of them is one, or is a file, or is missing (missing is set then). */
@@ -219,7 +234,7 @@ namespace
 
         const auto attributes = attributesOf (entry);
 
-        if (attributes == INVALID_FILE_ATTRIBUTES)
+        if (attributes == INVALID_FILE_ATTRIBUTES || hasOtherNames (entry))
             return false;
 
         const bool whole = ! (recursively && isRealFolder (attributes)) || emptyFolderAt (folder, name, entry, path);
@@ -241,6 +256,19 @@ namespace
     };
 
     constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+    /** A file with more names than this one, in a folder that others can change: a standard user
+        may have made this one for someone else's file, whose attributes (and so mode) are not the
+        installer's to change, nor its name to replace or delete; the caller's retry prompt says
+        so. The sticky bit does not count here: it keeps others from removing names, not from
+        adding them. */
+    bool hasOtherNames (int folder, const struct stat& entry)
+    {
+        struct stat holder;
+
+        return ! S_ISDIR (entry.st_mode) && ! S_ISLNK (entry.st_mode) && entry.st_nlink > 1
+                 && (::fstat (folder, &holder) != 0 || NativeSystem::canOthersChange (holder));
+    }
 
     /** The folder holding file, opened from within (followed, if a link) one folder at a time,
         none of those below within followed: invalid when one of them is a link, a file or
@@ -330,6 +358,9 @@ namespace
         if (::fstatat (folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT;
 
+        if (hasOtherNames (folder, info))
+            return false;
+
         if (! S_ISDIR (info.st_mode))
             return ::unlinkat (folder, name, 0) == 0 || errno == ENOENT;
 
@@ -368,13 +399,14 @@ bool moveReplacing (const juce::File& within, const juce::File& from, const juce
     // A link at to is replaced itself, whatever it points at; a folder never is.
    #if JUCE_WINDOWS
     NTSTATUS status;
+    const auto existing = openAt (toFolder.handle, toName, FILE_READ_ATTRIBUTES, shareAll, status);
 
-    if (isRealFolder (attributesOf (openAt (toFolder.handle, toName, FILE_READ_ATTRIBUTES, shareAll, status))))
+    if (isRealFolder (attributesOf (existing)) || hasOtherNames (existing))
         return false;
 
     const auto entry = openAt (fromFolder.handle, from.getFileName(), DELETE | FILE_READ_ATTRIBUTES, shareAllButDelete, status);
 
-    if (! entry.isValid())
+    if (! entry.isValid() || hasOtherNames (entry))
         return false;
 
     // The new name relative to the destination folder's handle, as renameat takes it.
@@ -398,7 +430,12 @@ bool moveReplacing (const juce::File& within, const juce::File& from, const juce
    #else
     struct stat info;
 
-    if (::fstatat (toFolder.fd, toName.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR (info.st_mode))
+    if (::fstatat (toFolder.fd, toName.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) == 0
+         && (S_ISDIR (info.st_mode) || hasOtherNames (toFolder.fd, info)))
+        return false;
+
+    if (::fstatat (fromFolder.fd, from.getFileName().toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) == 0
+         && hasOtherNames (fromFolder.fd, info))
         return false;
 
     return ::renameat (fromFolder.fd, from.getFileName().toRawUTF8(), toFolder.fd, toName.toRawUTF8()) == 0;
@@ -418,7 +455,7 @@ bool setReadOnly (const juce::File& within, const juce::File& file, bool shouldB
     const auto entry = openAt (folder.handle, file.getFileName(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, shareAll, status);
     const auto attributes = attributesOf (entry);
 
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || hasOtherNames (entry))
         return false;
 
     constexpr DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
@@ -443,7 +480,7 @@ bool setReadOnly (const juce::File& within, const juce::File& file, bool shouldB
 
     const Descriptor entry (::openat (folder.fd, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 
-    if (entry.fd < 0 || ::fstat (entry.fd, &info) != 0 || ! isPlain (info))
+    if (entry.fd < 0 || ::fstat (entry.fd, &info) != 0 || ! isPlain (info) || hasOtherNames (folder.fd, info))
         return false;
 
     // Writable for its owner only: a file of the user's that stays must not become writable by all.

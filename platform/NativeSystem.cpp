@@ -5,11 +5,11 @@
 #if JUCE_WINDOWS
  #include <windows.h>
  #include <ntsecapi.h>
+ #include <sddl.h>
 #else
  #include <cerrno>
  #include <cstdio>
  #include <fcntl.h>
- #include <sys/file.h>
  #include <sys/random.h>
  #include <sys/stat.h>
  #include <sys/syscall.h>
@@ -137,51 +137,143 @@ bool writeNewFile (const juce::File& file, const void* data, size_t size)
    #endif
 }
 
-bool lockInstallation ([[maybe_unused]] const juce::File& lockFile)
+namespace
 {
-   #if JUCE_WINDOWS
-    // Held until the process ends; the system closes the handle then.
-    static HANDLE mutex = nullptr;
+    // fcntl locks belong to the process, which the system would grant the lock again (and a
+    // second hold's end would let go of the first one's): a second request here is busy.
+    bool heldHere = false;
 
-    if (mutex != nullptr)
-        return true;
-
-    auto* handle = CreateMutexW (nullptr, TRUE, L"Global\\Wendral.PluginSetup.Installation");
-
-    if (handle == nullptr)
-        return false;
-
-    if (GetLastError() == ERROR_ALREADY_EXISTS)
+    LockAttempt lockProblem (const juce::String& problem)
     {
-        CloseHandle (handle);
-        return false;
+        return { {}, false, problem };
     }
 
-    mutex = handle;
-    return true;
+   #if JUCE_WINDOWS
+    /** The mutex, in a namespace that only a process holding the Administrators group can create
+        or open, with an access list that gives nobody but SYSTEM and the administrators anything:
+        no standard user can make it first, nor hold it. Kept open for the process's life, so the
+        namespace lasts while any installer is open. */
+    HANDLE openInstallationMutex()
+    {
+        static HANDLE mutex = nullptr;
+
+        if (mutex != nullptr)
+            return mutex;
+
+        BYTE administrators[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof (administrators);
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+
+        if (! CreateWellKnownSid (WinBuiltinAdministratorsSid, nullptr, administrators, &size)
+             || ! ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;;GA;;;SY)(A;;GA;;;BA)", SDDL_REVISION_1,
+                                                                        &descriptor, nullptr))
+            return nullptr;
+
+        SECURITY_ATTRIBUTES attributes { sizeof (attributes), descriptor, FALSE };
+        auto* boundary = CreateBoundaryDescriptorW (L"Wendral.PluginSetup", 0);
+
+        if (boundary != nullptr && AddSIDToBoundaryDescriptor (&boundary, administrators))
+        {
+            auto* space = CreatePrivateNamespaceW (&attributes, boundary, L"Wendral.PluginSetup");
+
+            if (space == nullptr && GetLastError() == ERROR_ALREADY_EXISTS)
+                space = OpenPrivateNamespaceW (boundary, L"Wendral.PluginSetup");
+
+            if (space != nullptr)
+                mutex = CreateMutexW (&attributes, FALSE, L"Wendral.PluginSetup\\Installation");
+        }
+
+        if (boundary != nullptr)
+            DeleteBoundaryDescriptor (boundary);
+
+        LocalFree (descriptor);
+        return mutex;
+    }
+
+    struct MutexHold final : public InstallationLock
+    {
+        explicit MutexHold (HANDLE m) : mutex (m)   { heldHere = true; }
+        ~MutexHold() override                       { ReleaseMutex (mutex); heldHere = false; }
+
+        HANDLE mutex;
+    };
    #else
-    static int descriptor = -1;
+    struct FileLockHold final : public InstallationLock
+    {
+        explicit FileLockHold (int f) : fd (f)      { heldHere = true; }
+        ~FileLockHold() override                    { ::close (fd); heldHere = false; }     // lets go of the lock
 
-    if (descriptor >= 0)
-        return true;
+        int fd;
+    };
 
-    if (! lockFile.getParentDirectory().createDirectory().wasOk())
-        return false;
+    /** Only a plain file with no other name, that the account running the installer owns and
+        nobody else may open, is the installer's own lock. */
+    bool isOwnLockFile (int fd)
+    {
+        struct stat info;
+        return ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid()
+                 && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && info.st_nlink == 1;
+    }
+   #endif
+}
 
-    // Never through a link: the lock file is ours alone.
-    const int fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+LockAttempt lockInstallation ([[maybe_unused]] const juce::File& lockFile)
+{
+    if (heldHere)
+        return { {}, true, {} };
+
+   #if JUCE_WINDOWS
+    auto* mutex = openInstallationMutex();
+
+    if (mutex == nullptr)
+        return lockProblem ("The installation lock cannot be made");
+
+    // Abandoned: its holder ended without letting go; what it left is for this one's recovery.
+    switch (WaitForSingleObject (mutex, 0))
+    {
+        case WAIT_OBJECT_0:
+        case WAIT_ABANDONED:    return { std::make_unique<MutexHold> (mutex), false, {} };
+        case WAIT_TIMEOUT:      return { {}, true, {} };
+        default:                return lockProblem ("The installation lock cannot be taken");
+    }
+   #else
+    const auto path = lockFile.getFullPathName();
+    const int folder = ::open (lockFile.getParentDirectory().getFullPathName().toRawUTF8(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+    if (folder < 0)
+        return lockProblem ("The folder of the lock file cannot be opened:\n" + path);
+
+    const int fd = ::openat (folder, lockFile.getFileName().toRawUTF8(),
+                             O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    ::close (folder);
 
     if (fd < 0)
-        return false;
+        return lockProblem ("The lock file cannot be opened:\n" + path);
 
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    if (! isOwnLockFile (fd))
     {
         ::close (fd);
-        return false;
+        return lockProblem ("The lock file is not the installer's own (another owner, others may open it, "
+                            "or it has other names):\n" + path);
     }
 
-    descriptor = fd;
-    return true;
+    struct flock request {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;        // from the start, to the end however long
+
+    if (::fcntl (fd, F_SETLK, &request) != 0)
+    {
+        const auto error = errno;
+        ::close (fd);
+
+        if (error == EACCES || error == EAGAIN)
+            return { {}, true, {} };
+
+        return lockProblem ("The lock file cannot be locked:\n" + path);
+    }
+
+    return { std::make_unique<FileLockHold> (fd), false, {} };
    #endif
 }
 

@@ -1,9 +1,29 @@
 #include "platform/Platform.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderTrust.h"
 
 Platform& Platform::getCurrent()
 {
     return Overridable<Platform, SystemPlatform>::getCurrent();
+}
+
+LockAttempt Platform::lockInstallation()
+{
+    const auto folder = getCommonApplicationDataFolder().getChildFile ("Wendral").getChildFile ("PluginSetup");
+
+   #if ! JUCE_WINDOWS
+    // Whoever could change the folder could put a lock file of their own there.
+    const auto made = FileSystem::getCurrent().createPrivateDirectory (folder);
+
+    if (made.failed())
+        return { {}, false, made.getErrorMessage() };
+
+    if (const auto untrusted = findUntrustedEntry (folder); untrusted.found())
+        return { {}, false, untrusted.describe() };
+   #endif
+
+    // Not "PluginSetup.lock": earlier versions left that one open to every user.
+    return NativeSystem::lockInstallation (folder.getChildFile ("Installation.lock"));
 }
 
 //==============================================================================
@@ -45,18 +65,6 @@ void SystemPlatform::setApplicationReturnValue (int code)
 {
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->setApplicationReturnValue (code);
-}
-
-bool SystemPlatform::lockInstallation()
-{
-    const auto folder = getCommonApplicationDataFolder().getChildFile ("Wendral").getChildFile ("PluginSetup");
-
-   #if ! JUCE_WINDOWS
-    // The lock file lies in the settings folder: made as the installer makes its folders there.
-    FileSystem::getCurrent().createPrivateDirectory (folder);
-   #endif
-
-    return NativeSystem::lockInstallation (folder.getChildFile ("PluginSetup.lock"));
 }
 
 void SystemPlatform::quit()

@@ -5,6 +5,22 @@
 
 class SystemPlatform;
 
+/** A hold on the machine-wide installation lock: let go when destroyed. */
+class InstallationLock
+{
+public:
+    virtual ~InstallationLock() = default;
+};
+
+/** What a request for the installation lock found: the lock, or that another installer holds
+    it, or why it cannot be made at all. */
+struct LockAttempt
+{
+    std::unique_ptr<InstallationLock> hold;
+    bool busy = false;
+    juce::String problem;       // for the log, when neither held nor busy
+};
+
 /** The facts and folders of the machine that the installer reads, and the process-level
     actions it takes (ending the application).
 
@@ -33,9 +49,11 @@ public:
 
     virtual void setApplicationReturnValue (int code) = 0;
 
-    /** Takes the machine-wide lock that one installer holds from its preparation to its end,
-        so that two never work on the same items at once; false when another holds it. */
-    virtual bool lockInstallation() = 0;
+    /** Takes the machine-wide lock that keeps two installers from changing the disk at once,
+        for as long as the returned hold lives. On Linux its file lies in the installer's own
+        folder below the common application-data folder, made as the installer makes its folders
+        there and used only while standard users cannot change it. */
+    LockAttempt lockInstallation();
 
     /** Posts the application's quit; it takes effect when control returns to the message loop. */
     virtual void quit() = 0;
@@ -67,12 +85,15 @@ public:
     juce::int64 getBytesFreeOnVolume (const juce::File& item) override;
     juce::String getVolumeLabel (const juce::File& item) override;
     void setApplicationReturnValue (int code) override;
-    bool lockInstallation() override;
     void quit() override;
 };
 
 /** Sets the process's return value, marks the run as ending and posts the quit. */
 void exitWithCode (int code);
+
+#if ! JUCE_WINDOWS
+struct stat;
+#endif
 
 namespace NativeSystem
 {
@@ -126,10 +147,19 @@ namespace NativeSystem
         told apart by the callers). False when nothing is there. */
     bool canOthersChange (const juce::File& file);
 
-    /** Takes the machine-wide installation lock for the rest of the process's life (Windows: a
-        named mutex in the global namespace; elsewhere an exclusive lock on lockFile). False when
-        another process holds it. */
-    bool lockInstallation (const juce::File& lockFile);
+   #if ! JUCE_WINDOWS
+    /** The same rule on what stat, lstat or fstat found (a link: false). */
+    bool canOthersChange (const struct stat& info);
+   #endif
+
+    /** Takes the machine-wide installation lock until the hold is destroyed; busy when another
+        process holds it, or a hold of this process is alive. Windows: a mutex in a private
+        namespace that only the administrators can create, whose access list gives nobody else
+        anything. Elsewhere: an fcntl write lock on lockFile, opened read-write without following
+        a link and made readable and writable by its owner alone (whoever can open it could hold
+        a read lock); a lock file owned by another account, that others could open, that is not a
+        plain file or has other names is never used: a problem, not busy. */
+    LockAttempt lockInstallation (const juce::File& lockFile);
 
     /** Fills buffer from the system's cryptographic random source (Windows: RtlGenRandom;
         Linux: getrandom). */

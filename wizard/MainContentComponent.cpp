@@ -6,6 +6,9 @@
 #include "platform/Platform.h"
 #include "settings/SystemInfoReport.h"
 
+const juce::String MainContentComponent::anotherInstallationTitle ("Another installation is running!");
+const juce::String MainContentComponent::cannotLockTitle ("The installation cannot be locked!");
+
 MainContentComponent::MainContentComponent (juce::String cmdLine, MyLookAndFeel* appLookAndFeel)
     : MainContentComponent (std::move (cmdLine), appLookAndFeel, getEmbeddedPayloadPieces())
 {
@@ -174,23 +177,25 @@ void MainContentComponent::handleCommandMessage (int commandId)
 
     setBusy (true);
 
-    // Two installers working on the same items at once could lose them: the second one stops
-    // before it has looked at or touched anything.
-    if (! Platform::getCurrent().lockInstallation())
     {
-        Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Another installation is running!",
-                                              "Please wait until it has finished, then start the installer again.", {});
-        quitRequested = true;
-        setBusy (false);
-        return;
-    }
+        // The recovery and clean-up of the preparation change the disk: under the machine-wide
+        // lock, let go again before the rows wait for the user, as other installers may be open.
+        const auto lock = holdInstallationLock();
 
-    const int n = targets.size();
+        if (lock == nullptr)
+        {
+            quitRequested = true;
+            setBusy (false);
+            return;
+        }
 
-    for (int i = 0; i < n; ++i)
-    {
-        progressComponent.setProgress ((float) i / (float) n);
-        targets[i]->prepareTarget();
+        const int n = targets.size();
+
+        for (int i = 0; i < n; ++i)
+        {
+            progressComponent.setProgress ((float) i / (float) n);
+            targets[i]->prepareTarget();
+        }
     }
 
     progressComponent.setProgress (1.0f);
@@ -204,6 +209,35 @@ void MainContentComponent::handleCommandMessage (int commandId)
 
     setBusy (false);
     announcePage();
+}
+
+std::unique_ptr<InstallationLock> MainContentComponent::holdInstallationLock()
+{
+    auto& dialogs = Dialogs::getCurrent();
+
+    for (;;)
+    {
+        auto attempt = Platform::getCurrent().lockInstallation();
+
+        if (attempt.hold != nullptr)
+            return std::move (attempt.hold);
+
+        if (! attempt.busy)
+        {
+            appendLog ("Installation lock: " + attempt.problem.replace ("\n", " "));
+            dialogs.showMessageBox (Dialogs::Icon::warning, cannotLockTitle,
+                                    "The installer cannot make the lock that keeps two installations from changing "
+                                    "the same files at once, and changes nothing without it:\n" + attempt.problem, {});
+            return {};
+        }
+
+        // A quit asked for while the box was open wins over its answer.
+        if (! dialogs.showOkCancelBox (Dialogs::Icon::info, anotherInstallationTitle,
+                                       "Another installation is busy. Please wait until it has finished, then choose "
+                                       "\"Retry\".", "Retry", "Cancel")
+            || isEnding())
+            return {};
+    }
 }
 
 void MainContentComponent::whenIdle (juce::Button& button, std::function<void()> action)

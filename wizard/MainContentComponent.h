@@ -5,6 +5,8 @@
 #include "settings/PluginSetupProperties.h"
 #include "targets/TargetKinds.h"
 
+class InstallationLock;
+
 /** The installer's whole user interface and the owner of all run-time state: the payload,
     the product's metadata, one row per installable target, the settings store, the progress
     display and the diagnostic log window.
@@ -117,6 +119,10 @@ public:
 
     class LicenseScreen;
 
+    /** The titles of the boxes of the machine-wide lock: another installer holds it ("Retry",
+        "Cancel"), or it cannot be made at all. */
+    static const juce::String anotherInstallationTitle, cannotLockTitle;
+
     /** The one way in for tests: declared here, defined by them (tests/support/WizardAccess.h). */
     struct TestAccess;
 
@@ -132,6 +138,11 @@ private:
     void runUninstall();
     void setBusy (bool);
     void runPass (bool install);
+
+    /** Takes the machine-wide lock for a phase that changes the disk; while another installer
+        holds it the user may "Retry" or "Cancel". Nothing when the user cancels, or the lock
+        cannot be made (logged, and a box says so). */
+    std::unique_ptr<InstallationLock> holdInstallationLock();
 
     /** Makes button run action when clicked, unless a phase or pass is running or the run is
         ending: message loops run during every phase, and a click that arrives then starts nothing. */

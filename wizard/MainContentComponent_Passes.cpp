@@ -128,11 +128,24 @@ void MainContentComponent::runPass (bool install)
         MainContentComponent& wizard;
     };
 
-    RowListener listener (*this);
-    auto context = SearchWindowFileSearch::makeContext (*this);
-    const bool system64 = platform.isOperatingSystem64Bit();
-    const auto result = install ? Engine::runInstallPass (work, context, system64, listener)
-                                : Engine::runUninstallPass (work, context, system64, listener);
+    PassResult result;
+
+    {
+        // Under the machine-wide lock while it changes the disk; "Cancel" leaves the rows as they were.
+        const auto lock = holdInstallationLock();
+
+        if (lock == nullptr)
+        {
+            setBusy (false);
+            return;
+        }
+
+        RowListener listener (*this);
+        auto context = SearchWindowFileSearch::makeContext (*this);
+        const bool system64 = platform.isOperatingSystem64Bit();
+        result = install ? Engine::runInstallPass (work, context, system64, listener)
+                         : Engine::runUninstallPass (work, context, system64, listener);
+    }
 
     progressComponent.setProgress (1.0f);
 

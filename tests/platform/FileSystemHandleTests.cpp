@@ -170,3 +170,62 @@ TEST (FileSystemHandles, FolderSwappedForALinkWhileItsTreeIsDeletedLeadsNowhere)
         EXPECT_FALSE (s.item.getChildFile ("c.txt").exists()) << "the rest of the tree went";
     }
 }
+
+#if JUCE_LINUX
+//==============================================================================
+// A file with a second name, in a folder that others can change, is not the installer's to mark,
+// replace, move or delete: the name may be a standard user's, made for someone else's file.
+TEST (FileSystemHandles, FileWithASecondNameInAFolderOthersCanChangeIsLeftAlone)
+{
+    struct Act { const char* name; std::function<bool (SystemFileSystem&, const juce::File& entry)> run; };
+
+    const Act acts[] =
+    {
+        { "clear read-only", [] (SystemFileSystem& fs, const juce::File& e) { return fs.setReadOnly (e, false); } },
+        { "set read-only",   [] (SystemFileSystem& fs, const juce::File& e) { return fs.setReadOnly (e, true); } },
+        { "replace it",      [] (SystemFileSystem& fs, const juce::File& e)
+                             {
+                                 const auto other = e.getSiblingFile ("new");
+                                 return other.replaceWithText ("new") && fs.move (other, e);
+                             } },
+        { "move it away",    [] (SystemFileSystem& fs, const juce::File& e) { return fs.move (e, e.getSiblingFile ("aside")); } },
+        { "delete it",       [] (SystemFileSystem& fs, const juce::File& e) { return fs.deleteFile (e); } },
+    };
+
+    SystemFileSystem fs;
+
+    for (const mode_t folderMode : { (mode_t) 0777, (mode_t) 0755 })
+    {
+        for (auto& act : acts)
+        {
+            SCOPED_TRACE (juce::String (act.name) + juce::String::formatted (", folder %o", (unsigned int) folderMode));
+            const auto root = juce::File::createTempFile ("pluginsetup-hardlink");
+            const auto folder = root.getChildFile ("shared");
+            ASSERT_TRUE (folder.createDirectory().wasOk());
+            ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), folderMode), 0);
+
+            const auto theirs = root.getChildFile ("theirs");
+            ASSERT_TRUE (theirs.replaceWithText ("their file"));
+            ASSERT_EQ (::chmod (theirs.getFullPathName().toRawUTF8(), 0640), 0);
+            const auto entry = folder.getChildFile ("Oskel.dll");
+            ASSERT_EQ (::link (theirs.getFullPathName().toRawUTF8(), entry.getFullPathName().toRawUTF8()), 0);
+
+            const bool others = folderMode == 0777;
+            EXPECT_EQ (act.run (fs, entry), ! others);
+
+            struct stat info {};
+            ::stat (theirs.getFullPathName().toRawUTF8(), &info);
+
+            if (others)
+            {
+                EXPECT_EQ (info.st_mode & 07777, 0640u);
+                EXPECT_EQ (info.st_nlink, 2u) << "the second name stays";
+                EXPECT_EQ (entry.loadFileAsString(), "their file");
+            }
+
+            EXPECT_EQ (theirs.loadFileAsString(), "their file");
+            root.deleteRecursively();
+        }
+    }
+}
+#endif

@@ -3,7 +3,8 @@
 #include "platform/Platform.h"
 
 /** A machine made of temporary folders: program files, 64-bit program files and the common
-    application-data folder all live below one temporary root, deleted afterwards. */
+    application-data folder all live below one temporary root, deleted afterwards. The
+    installation lock is the real one, in that application-data folder. */
 class TestPlatform : public Platform
 {
 public:
@@ -38,7 +39,6 @@ public:
     juce::String getVolumeLabel (const juce::File&) override     { return volumeLabel; }
 
     void setApplicationReturnValue (int code) override          { returnValue = code; }
-    bool lockInstallation() override                            { return ! anotherInstallerRunning; }
     void quit() override                                        { ++quitRequests; }
 
     juce::File root, programFiles, commonAppData, fallback64;
@@ -47,7 +47,6 @@ public:
     juce::String volumeLabel;
     int returnValue = 0;
     int quitRequests = 0;
-    bool anotherInstallerRunning = false;
 
 private:
     Platform::ScopedOverride installed { *this };

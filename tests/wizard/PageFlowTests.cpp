@@ -388,26 +388,6 @@ TEST (Passes, UninstallOfABundleThatCannotBeTakenAwayEndsIncomplete)
     EXPECT_EQ (t.row ("AAX_64")->getStatusText(), "");
 }
 
-TEST (PageFlow, SecondInstallerStopsAtItsPreparationWithoutTouchingAnything)
-{
-    WindowedWizard ww (makeProductZip());
-    auto& t = ww.t;
-    t.platform.anotherInstallerRunning = true;
-
-    // What the other installer is in the middle of: a staging entry beside the library.
-    const auto staging = getCommonProductFolder ("Oskel").getChildFile (".pluginsetup~Library.Oskel~12345678");
-    ASSERT_TRUE (staging.create().wasOk());
-
-    t.inside->licenseScreen->agreeButton.triggerClick();
-    ASSERT_TRUE (TestWizard::pumpUntil ([&] { return ! t.dialogs.shown.empty(); }));
-
-    EXPECT_EQ (t.dialogs.titles(), juce::StringArray { "Another installation is running!" });
-    EXPECT_EQ (t.dialogs.shown[0].message, "Please wait until it has finished, then start the installer again.");
-    EXPECT_EQ (t.platform.quitRequests, 1);
-    EXPECT_TRUE (staging.existsAsFile());
-    EXPECT_FALSE (t.inside->uninstallButton.isVisible());
-}
-
 TEST (Passes, CancelAtTheSecondTargetStopsThePass)
 {
     WindowedWizard ww (makeProductZip());
