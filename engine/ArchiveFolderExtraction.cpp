@@ -19,7 +19,7 @@ namespace
 }
 
 juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::String& prefix, const juce::File& folder,
-                                   const juce::File& shownAs)
+                                   const juce::File& shownAs, juce::Array<juce::File>* written)
 {
     auto& fs = FileSystem::getCurrent();
     const auto& named = shownAs == juce::File() ? folder : shownAs;
@@ -65,21 +65,27 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
         }
 
         // The entry is read by its name, as every archive query does, and checked against the
-        // CRC-32 and size the archive records for it before anything reaches the disk.
-        juce::MemoryBlock data;
-        const auto read = archive.readVerifiedEntry (archive.indexOfEntry (name), data);
+        // CRC-32 and size the archive records for it: a file as it streams to the disk, a
+        // link's text before the link is made.
+        const auto index = archive.indexOfEntry (name);
+        PayloadArchive::EntryReader reader (archive, index);
 
-        if (read == PayloadArchive::ReadResult::cannotOpen)
+        if (reader.getOpenResult() == PayloadArchive::ReadResult::cannotOpen)
         {
             showInternalError (553565732);
             continue;
         }
 
-        if (read == PayloadArchive::ReadResult::damaged)
+        if (reader.getOpenResult() == PayloadArchive::ReadResult::damaged)
             return juce::Result::fail ("Could not create:\n" + shown);
 
         if (entry->isSymbolicLink)
         {
+            juce::MemoryBlock data;
+
+            if (archive.readVerifiedEntry (index, data) != PayloadArchive::ReadResult::ok)
+                return juce::Result::fail ("Could not create:\n" + shown);
+
             const auto linkText = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
             // Resolved where the link will finally lie, not in a staging folder that goes away.
             const auto resolved = named.getChildFile (rel).getParentDirectory().getChildFile (linkText);
@@ -96,9 +102,13 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
             if (! fs.createSymbolicLink (target, resolved.getFullPathName(), isFolder))
                 return juce::Result::fail ("Failed to create symbolic link: " + shown);
         }
-        else if (! replaceFileWithData (target, data))
+        else if (! replaceFileWithEntry (target, reader))
         {
             return juce::Result::fail ("Could not create:\n" + shown);
+        }
+        else if (written != nullptr)
+        {
+            written->add (target);
         }
     }
 

@@ -224,7 +224,13 @@ bool deleteEntry (const juce::File& item)
     return fs.deleteFile (item);
 }
 
-bool replaceFileWithData (const juce::File& file, const juce::MemoryBlock& data)
+bool writeArchiveEntry (PayloadArchive::EntryReader& reader, const juce::File& file)
+{
+    return reader.getOpenResult() == PayloadArchive::ReadResult::ok
+        && FileSystem::getCurrent().writeFile (file, [&] (void* dest, int maxBytes) { return reader.read (dest, maxBytes); });
+}
+
+bool replaceFileWithEntry (const juce::File& file, PayloadArchive::EntryReader& reader)
 {
     if (file.isDirectory() || ! file.getParentDirectory().isDirectory())
         return false;
@@ -232,7 +238,7 @@ bool replaceFileWithData (const juce::File& file, const juce::MemoryBlock& data)
     auto& fs = FileSystem::getCurrent();
     const auto temp = Staging::newEntryBeside (file);
 
-    if (fs.writeFile (temp, data.getData(), data.getSize()) && fs.move (temp, file))
+    if (writeArchiveEntry (reader, temp) && fs.move (temp, file))
         return true;
 
     // Written exclusively, so what is at temp is ours unless the write found something there.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineContext.h"
+#include "payload/PayloadArchive.h"
 #include <optional>
 
 /** A removal never deletes more than this many files from one item. */
@@ -88,8 +89,16 @@ void clearReadOnlyBelow (const juce::File& item);
     attributes; links are removed, never followed. True when nothing is left there. */
 bool deleteEntry (const juce::File& item);
 
-/** Writes data as the whole content of file, through a hidden temporary file in the same folder
-    that then replaces it in one step. Unlike juce::File::replaceWithData, a failed write never
-    leaves a short file, and empty data gives an empty file rather than none. The folder must
-    exist. */
-bool replaceFileWithData (const juce::File& file, const juce::MemoryBlock& data);
+/** Writes what reader reads, an archive entry not read before, as the whole content of file,
+    which must not exist yet, in pieces (FileSystem::writeFile with a source): no more of the
+    entry is held in memory than one piece, whatever its size, and its size and CRC-32 are
+    checked against the archive's record as it passes, the write failing at the end where they
+    differ. Not flushed. False when the entry is damaged or the write fails; whatever was
+    created is the caller's to delete. */
+bool writeArchiveEntry (PayloadArchive::EntryReader& reader, const juce::File& file);
+
+/** Writes what reader reads as the whole content of file (writeArchiveEntry), through
+    a hidden temporary file in the same folder that then replaces it in one step. Unlike
+    juce::File::replaceWithData, a failed write never leaves a short file, and an empty entry
+    gives an empty file rather than none. Not flushed. The folder must exist. */
+bool replaceFileWithEntry (const juce::File& file, PayloadArchive::EntryReader& reader);

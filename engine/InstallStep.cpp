@@ -41,18 +41,12 @@ namespace
 
         auto& fs = FileSystem::getCurrent();
         auto temp = Staging::newEntryBeside (item);
-        juce::MemoryBlock data;
-        bool verified = false;
 
-        // The entry is checked against the CRC-32 and size the archive records for it: a damaged
-        // payload is a failed write, and nothing old has been touched yet.
+        // The entry streams to the disk and is checked against the CRC-32 and size the archive
+        // records for it as it goes: a damaged payload is a failed write, and nothing old has
+        // been touched yet. It is on the disk before it can take the old item's place.
         const auto written = retryUntilDone ([&]
         {
-            verified = verified || context.archive.readVerifiedEntry (index, data) == PayloadArchive::ReadResult::ok;
-
-            if (! verified)
-                return false;
-
             // Written exclusively: a name someone else took first is theirs, and given up.
             if (temp.exists() || temp.isSymbolicLink())
             {
@@ -60,10 +54,14 @@ namespace
                 return false;
             }
 
-            if (fs.writeFile (temp, data.getData(), data.getSize()))
+            PayloadArchive::EntryReader reader (context.archive, index);
+
+            if (writeArchiveEntry (reader, temp) && fs.flushFiles ({ temp }))
                 return true;
 
-            fs.deleteFile (temp);
+            if (! temp.isSymbolicLink())
+                fs.deleteFile (temp);
+
             return false;
         },
         [&] { return fileMessage (item); });
@@ -95,7 +93,13 @@ namespace
         if (created != PromptedResult::done)
             return { outcomeOf (created), {} };
 
-        const auto result = extractArchiveFolder (context.archive, target.archivePath, staging, item);
+        // Every file of the item is on the disk before the item can take the old one's place:
+        // flushed together, not one by one as they are written.
+        juce::Array<juce::File> written;
+        auto result = extractArchiveFolder (context.archive, target.archivePath, staging, item, &written);
+
+        if (result.wasOk() && ! fs.flushFiles (written))
+            result = juce::Result::fail ("The files could not be written to the disk.");
 
         if (result.failed())
         {
@@ -110,6 +114,20 @@ namespace
     }
 
     //==============================================================================
+    /** After the renames in folder that put something new in place: its new names are on the
+        disk before anything they replaced is deleted, so that a power cut cannot bring back a
+        folder holding neither (on FAT a deletion can reach the disk before a rename). False,
+        logged, when the folder could not be flushed: what was replaced then stays beside it
+        for the next run's clean-up, and the target is not reported finished. */
+    bool flushAfterRenames (const juce::File& folder, EngineContext& context)
+    {
+        if (FileSystem::getCurrent().flushFolder (folder))
+            return true;
+
+        context.log ("Could not flush to the disk: " + folder.getFullPathName());
+        return false;
+    }
+
     /** Puts staged in item's place, whatever kind each is, so that item is at every moment the
         old or the new one: swapped in one step where the system can, otherwise the old one goes
         aside for the moment of one rename. If the new one cannot move in, the old one is put
@@ -124,6 +142,9 @@ namespace
         {
             if (fs.exchange (staged, item))
             {
+                if (! flushAfterRenames (item.getParentDirectory(), context))
+                    return StepOutcome::notInstalled;
+
                 deleteEntry (staged);       // the old item now; left over, the next run removes it
                 return StepOutcome::finished;
             }
@@ -134,6 +155,9 @@ namespace
             {
                 if (fs.move (staged, item))
                 {
+                    if (! flushAfterRenames (item.getParentDirectory(), context))
+                        return StepOutcome::notInstalled;
+
                     deleteEntry (aside);
                     return StepOutcome::finished;
                 }
@@ -159,16 +183,22 @@ namespace
         }
     }
 
-    /** Runs put until it succeeds or the user gives up; the staged entry goes either way. */
+    /** Runs put, which renames staged to item, until it succeeds or the user gives up; the
+        staged entry goes either way. */
     template <typename Put>
-    StepOutcome putAsking (const juce::File& staged, Put&& put, const juce::String& message)
+    StepOutcome putAsking (const juce::File& staged, const juce::File& item, Put&& put, const juce::String& message,
+                           EngineContext& context)
     {
         const auto result = retryUntilDone (put, [&] { return message; });
 
         if (result != PromptedResult::done)
+        {
             deleteEntry (staged);
+            return outcomeOf (result);
+        }
 
-        return outcomeOf (result);
+        return flushAfterRenames (item.getParentDirectory(), context) ? StepOutcome::finished
+                                                                      : StepOutcome::notInstalled;
     }
 
     /** The content library over an existing one: each new file is moved over its old namesake
@@ -199,6 +229,7 @@ namespace
 
         const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
         juce::StringArray newFiles;
+        juce::Array<juce::File> changedFolders;     // where something new was given its name
         bool whole = true;
 
         for (const auto& entry : entries)
@@ -231,10 +262,20 @@ namespace
             }
 
             whole = whole && result == PromptedResult::done;
+            changedFolders.addIfNotAlreadyThere (destination.getParentDirectory());
         }
 
+        // The new names are on the disk before any old file goes; where they might not be, the
+        // old files the new library does not have stay too.
+        bool flushed = true;
+
+        for (const auto& folder : changedFolders)
+            flushed = flushAfterRenames (folder, context) && flushed;
+
+        whole = whole && flushed;
+
         // A file that would not go leaves an old file the new library does not have.
-        for (const auto& f : oldFiles)
+        for (const auto& f : flushed ? oldFiles : juce::Array<juce::File>())
         {
             if (! liesBeyondLink (item, f, false) && ! newFiles.contains (f.getRelativePathFrom (item), ignoreCase)
                  && ! fs.deleteFile (f, target.destinationFolder))
@@ -258,7 +299,7 @@ namespace
         if (! item.exists() && ! item.isSymbolicLink())
         {
             context.log ("Create File: " + p);
-            return putAsking (staged, [&] { return fs.move (staged, item); }, fileMessage (item));
+            return putAsking (staged, item, [&] { return fs.move (staged, item); }, fileMessage (item), context);
         }
 
         if (item.isDirectory() && ! item.isSymbolicLink())
@@ -285,8 +326,8 @@ namespace
 
         // Windows replaces no read-only file: the old plug-in loses the attribute first.
         if (! item.isSymbolicLink() && staged.existsAsFile())
-            return putAsking (staged, [&] { fs.setReadOnly (item, false); return fs.move (staged, item); },
-                              replaceFileMessage (item));
+            return putAsking (staged, item, [&] { fs.setReadOnly (item, false); return fs.move (staged, item); },
+                              replaceFileMessage (item), context);
 
         return swapInAsking (staged, item, replaceFileMessage (item), context);
     }

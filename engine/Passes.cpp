@@ -1,12 +1,49 @@
 #include "engine/Passes.h"
 #include "engine/Staging.h"
+#include "platform/FileSystem.h"
+#include <map>
 
 namespace
 {
+    /** Every volume the pass wrote to is flushed before its end box can say "finished": a power
+        cut in the seconds after it must not bring back old items. A target on a volume that
+        could not be flushed is not reported finished. */
+    void flushVolumes (const juce::Array<TargetWork>& targets, const std::map<int, StepOutcome>& outcomes,
+                       EngineContext& context, PassResult& result)
+    {
+        juce::Array<juce::File> flushed, failed;
+
+        for (const auto& [index, outcome] : outcomes)
+        {
+            const auto& target = targets.getReference (index);
+            const auto& folder = target.destinationFolder;
+
+            if (outcome == StepOutcome::untouched || folder == juce::File() || ! folder.isDirectory())
+                continue;
+
+            if (! flushed.contains (folder) && ! failed.contains (folder))
+            {
+                if (FileSystem::getCurrent().flushVolume (folder))
+                {
+                    flushed.add (folder);
+                }
+                else
+                {
+                    failed.add (folder);
+                    context.log ("Could not flush to the disk: " + folder.getFullPathName());
+                }
+            }
+
+            if (failed.contains (folder) && outcome == StepOutcome::finished)
+                result.notInstalled.addIfNotAlreadyThere (target.displayName);
+        }
+    }
+
     PassResult runPass (const juce::Array<TargetWork>& targets, EngineContext& context, bool system64,
                         PassListener& listener, StepOutcome (*step) (const TargetWork&, EngineContext&))
     {
         PassResult result;
+        std::map<int, StepOutcome> outcomes;
         const int n = targets.size();
 
         result.completed = Engine::visitUsableTargets (targets, system64, [&] (int i)
@@ -16,6 +53,7 @@ namespace
             listener.targetStarting (i, n);
             const auto outcome = step (target, context);
             listener.targetEnded (i, outcome);
+            outcomes[i] = outcome;
 
             // An old item that could not be put back waits beside its place, whether the user
             // went on past it or cancelled there: the end box must say where.
@@ -37,6 +75,7 @@ namespace
             return true;
         });
 
+        flushVolumes (targets, outcomes, context, result);
         return result;
     }
 }

@@ -27,28 +27,6 @@ namespace
         std::unique_ptr<juce::InputStream> source;
     };
 
-    /** Reads at most maxBytes from stream into data; the number of bytes read. */
-    juce::int64 readAtMost (juce::InputStream& stream, juce::int64 maxBytes, juce::MemoryBlock& data)
-    {
-        juce::MemoryOutputStream out (data, false);
-        juce::HeapBlock<char> chunk (65536);
-        juce::int64 total = 0;
-
-        while (total < maxBytes)
-        {
-            const auto wanted = (int) std::min ((juce::int64) 65536, maxBytes - total);
-            const auto n = stream.read (chunk, wanted);
-
-            if (n <= 0)
-                break;
-
-            out.write (chunk, (size_t) n);
-            total += n;
-        }
-
-        return total;
-    }
-
     /** Asks for transparent huge pages over a large block, where the system has them: each
         2 MB page is then one page fault instead of 512. A hint only; nothing depends on it. */
     void adviseLargePages (const void* block, size_t size)
@@ -216,43 +194,30 @@ int PayloadArchive::indexOfEntry (const juce::String& name) const
 PayloadArchive::ReadResult PayloadArchive::readVerifiedEntry (int index, juce::MemoryBlock& block) const
 {
     block.reset();
+    EntryReader reader (*this, index);
 
-    if (archive == nullptr || index < 0 || index >= archive->getNumEntries())
-        return ReadResult::cannotOpen;
+    if (reader.getOpenResult() != ReadResult::ok)
+        return reader.getOpenResult();
 
-    std::unique_ptr<juce::InputStream> stream (archive->createStreamForEntry (index));
+    juce::MemoryOutputStream out (block, false);
+    juce::HeapBlock<char> chunk (65536);
 
-    if (stream == nullptr)
-        return ReadResult::cannotOpen;
-
-    if ((size_t) index >= records.size())
-        return ReadResult::damaged;
-
-    const auto& expected = records[(size_t) index];
-
-    // A record that is not the one juce read the entry from (a damaged end of the archive can
-    // lead the two searches for the directory apart) checks nothing.
-    if (expected.uncompressedSize != archive->getEntry (index)->uncompressedSize)
-        return ReadResult::damaged;
-
-    // Read as far as one byte beyond the recorded size, to notice an entry that is longer.
-    const auto bytesRead = readAtMost (*stream, expected.uncompressedSize + 1, block);
-
-    if (bytesRead != expected.uncompressedSize)
+    for (;;)
     {
-        block.reset();
-        return ReadResult::damaged;
+        const auto n = reader.read (chunk, 65536);
+
+        if (n == 0)
+            return ReadResult::ok;
+
+        if (n < 0)
+            break;
+
+        out.write (chunk, (size_t) n);
     }
 
-    const auto crc = (juce::uint32) crc32 (0L, static_cast<const Bytef*> (block.getData()), (uInt) block.getSize());
-
-    if (crc != expected.crc)
-    {
-        block.reset();
-        return ReadResult::damaged;
-    }
-
-    return ReadResult::ok;
+    out.reset();
+    block.reset();
+    return ReadResult::damaged;
 }
 
 void PayloadArchive::appendListing (juce::String& log) const

@@ -60,8 +60,43 @@ public:
     enum class ReadResult { ok, cannotOpen, damaged };
 
     /** Reads a whole entry and checks it against the CRC-32 and size that the archive's central
-        directory records for it: a damaged payload must never be written as if it were whole. */
+        directory records for it: a damaged payload must never be written as if it were whole.
+        For small entries (a link's text); files are written through an EntryReader. */
     ReadResult readVerifiedEntry (int index, juce::MemoryBlock& data) const;
+
+    /** Reads one entry in pieces as large as its caller asks for, holding no more of it than
+        that: the size is counted and the CRC-32 computed as the pieces pass, and both are
+        compared with what the central directory records once the entry ends. An intact entry is
+        inflated straight from the archive's memory into the caller's buffer. */
+    class EntryReader
+    {
+    public:
+        EntryReader (const PayloadArchive& archive, int index);
+        ~EntryReader();
+
+        /** ok, cannotOpen (no such entry, or it cannot be read), or damaged (its record does not
+            belong to it: every read then fails). */
+        ReadResult getOpenResult() const noexcept   { return openResult; }
+
+        /** Fills dest with up to maxBytes of the entry and returns how many; 0 once the entry
+            has ended whole (size and CRC-32 as recorded), -1 when it is damaged. The signature
+            of FileSystem::ChunkSource. */
+        int read (void* dest, int maxBytes);
+
+    private:
+        int produce (void* dest, int maxBytes);
+
+        ReadResult openResult = ReadResult::cannotOpen;
+        juce::int64 expectedSize = 0, total = 0;
+        juce::uint32 expectedCrc = 0, crc = 0;
+        bool damaged = false, ended = false;
+
+        std::unique_ptr<juce::InputStream> stream;      // for an entry that is not plainly intact
+        struct Inflater;
+        std::unique_ptr<Inflater> inflater;             // or straight from the archive's memory
+
+        JUCE_DECLARE_NON_COPYABLE (EntryReader)
+    };
 
     using Record = CentralRecord;
 

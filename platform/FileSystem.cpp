@@ -81,3 +81,23 @@ bool SystemFileSystem::createSymbolicLink (const juce::File& link, const juce::S
 {
     return NativeSystem::createSymbolicLink (link, target, targetIsFolder);
 }
+
+bool SystemFileSystem::writeFile (const juce::File& file, const ChunkSource& source)
+{
+    return NativeSystem::writeNewFile (file, source, writeChunkSize, false);
+}
+
+bool SystemFileSystem::flushFiles (const juce::Array<juce::File>& files)
+{
+    return NativeSystem::flushFiles (files);
+}
+
+bool SystemFileSystem::flushFolder (const juce::File& folder)
+{
+    return NativeSystem::flushFolder (folder);
+}
+
+bool SystemFileSystem::flushVolume (const juce::File& folder)
+{
+    return NativeSystem::flushVolume (folder);
+}

@@ -67,6 +67,35 @@ public:
     virtual bool createSymbolicLink (const juce::File& link, const juce::String& target, bool targetIsFolder) = 0;
 
     //==============================================================================
+    // Streamed writes and flushes: an entry of any size passes through in pieces, and what is
+    // written is made durable in batches, in the order that keeps a power cut from bringing back
+    // anything the user was told is gone.
+
+    /** Where a streamed write takes its content from: fills dest with up to maxBytes of what
+        comes next and returns how many it gave; 0 once the content has ended whole, -1 when it
+        turned out damaged (the last call is where a checksum is compared). */
+    using ChunkSource = std::function<int (void* dest, int maxBytes)>;
+
+    /** The most a streamed write asks its source for at a time: all it holds of the content. */
+    static constexpr int writeChunkSize = 1 << 20;
+
+    /** Creates file, which must not exist yet (not even as a link), and writes what source gives
+        as its whole content, one chunk at a time. Not flushed: flushFiles does that for a batch.
+        False when something is there already, on any short or failed write, and when the source
+        reports damage; the caller deletes what was created. */
+    virtual bool writeFile (const juce::File& file, const ChunkSource& source) = 0;
+
+    /** Waits until the content of every one of files is on the disk. */
+    virtual bool flushFiles (const juce::Array<juce::File>& files) = 0;
+
+    /** Waits until the entries of folder (names created, renamed or deleted in it) are on the
+        disk: after the renames in a folder, before anything they replaced is deleted. */
+    virtual bool flushFolder (const juce::File& folder) = 0;
+
+    /** Waits until everything written to the volume that holds folder is on the disk. */
+    virtual bool flushVolume (const juce::File& folder) = 0;
+
+    //==============================================================================
     /** The file system in use: the real one unless a test has installed another. */
     static FileSystem& getCurrent();
 
@@ -97,4 +126,8 @@ public:
     bool deleteRecursively (const juce::File&, const juce::File&) override;
     bool setReadOnly (const juce::File&, bool, const juce::File&) override;
     bool createSymbolicLink (const juce::File&, const juce::String&, bool) override;
+    bool writeFile (const juce::File&, const ChunkSource&) override;
+    bool flushFiles (const juce::Array<juce::File>&) override;
+    bool flushFolder (const juce::File&) override;
+    bool flushVolume (const juce::File&) override;
 };

@@ -9,6 +9,7 @@
 #else
  #include <cerrno>
  #include <cstdio>
+ #include <cstring>
  #include <fcntl.h>
  #include <sys/random.h>
  #include <sys/stat.h>
@@ -92,49 +93,16 @@ bool createNewDirectory (const juce::File& folder)
 bool writeNewFile (const juce::File& file, const void* data, size_t size)
 {
     auto* bytes = static_cast<const char*> (data);
+    size_t done = 0;
 
-   #if JUCE_WINDOWS
-    // CREATE_NEW fails on anything there, and a reparse point counts as something.
-    auto* handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-
-    bool ok = true;
-
-    for (size_t done = 0; ok && done < size;)
+    return writeNewFile (file, [&] (void* dest, int maxBytes)
     {
-        const auto chunk = (DWORD) juce::jmin (size - done, (size_t) 1 << 30);
-        DWORD written = 0;
-        ok = WriteFile (handle, bytes + done, chunk, &written, nullptr) != 0 && written == chunk;
-        done += written;
-    }
-
-    ok = ok && FlushFileBuffers (handle) != 0;
-    return CloseHandle (handle) != 0 && ok;
-   #else
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-
-    if (fd < 0)
-        return false;
-
-    bool ok = true;
-
-    for (size_t done = 0; ok && done < size;)
-    {
-        const auto n = ::write (fd, bytes + done, size - done);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        ok = n > 0;
-        done += ok ? (size_t) n : 0;
-    }
-
-    ok = ok && ::fsync (fd) == 0;
-    return ::close (fd) == 0 && ok;
-   #endif
+        const auto n = juce::jmin (size - done, (size_t) maxBytes);
+        std::memcpy (dest, bytes + done, n);
+        done += n;
+        return (int) n;
+    },
+    (int) juce::jlimit ((size_t) 1, (size_t) 1 << 20, size), true);
 }
 
 namespace
@@ -305,6 +273,162 @@ void fillWithRandomBytes (void* buffer, size_t size)
     // exclusively, so a name taken first is still refused.
     if (! filled)
         juce::Random::getSystemRandom().fillBitsRandomly (buffer, size);
+}
+
+//==============================================================================
+// Streamed writes and flushes.
+
+bool writeNewFile (const juce::File& file, const std::function<int (void*, int)>& source, int chunkSize, bool flush)
+{
+    juce::HeapBlock<char> buffer ((size_t) chunkSize);
+
+   #if JUCE_WINDOWS
+    // CREATE_NEW fails on anything there, and a reparse point counts as something.
+    auto* handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+
+    bool ok = true;
+
+    for (int n; ok && (n = source (buffer, chunkSize)) != 0;)
+    {
+        DWORD written = 0;
+        ok = n > 0 && WriteFile (handle, buffer, (DWORD) n, &written, nullptr) != 0 && written == (DWORD) n;
+    }
+
+    ok = ok && (! flush || FlushFileBuffers (handle) != 0);
+    return CloseHandle (handle) != 0 && ok;
+   #else
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        return false;
+
+    bool ok = true;
+
+    for (int n; ok && (n = source (buffer, chunkSize)) != 0;)
+    {
+        ok = n > 0;
+
+        for (size_t done = 0; ok && done < (size_t) n;)
+        {
+            const auto w = ::write (fd, buffer + done, (size_t) n - done);
+
+            if (w < 0 && errno == EINTR)
+                continue;
+
+            ok = w > 0;
+            done += ok ? (size_t) w : 0;
+        }
+    }
+
+    if (ok && flush)
+        ok = ::fsync (fd) == 0;
+    else if (ok)
+        ::sync_file_range (fd, 0, 0, SYNC_FILE_RANGE_WRITE);      // a head start for the batch's flush
+
+    return ::close (fd) == 0 && ok;
+   #endif
+}
+
+#if JUCE_WINDOWS
+namespace
+{
+    bool flushHandleOf (const juce::String& path, DWORD flags)
+    {
+        auto* handle = CreateFileW (path.toWideCharPointer(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags, nullptr);
+
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+
+        const bool flushed = FlushFileBuffers (handle) != 0;
+        CloseHandle (handle);
+        return flushed;
+    }
+
+    bool flushVolumeOf (const juce::File& folder)
+    {
+        // The volume's own name (\\?\Volume{...}) opens it whatever folder it is mounted at.
+        WCHAR mountPoint[MAX_PATH + 1] = {}, volume[MAX_PATH + 1] = {};
+
+        if (! GetVolumePathNameW (folder.getFullPathName().toWideCharPointer(), mountPoint, MAX_PATH)
+             || ! GetVolumeNameForVolumeMountPointW (mountPoint, volume, MAX_PATH))
+            return false;
+
+        return flushHandleOf (juce::String (volume).trimCharactersAtEnd ("\\"), 0);
+    }
+}
+#endif
+
+bool flushFiles (const juce::Array<juce::File>& files)
+{
+   #if JUCE_WINDOWS
+    for (const auto& f : files)
+        if (! flushHandleOf (f.getFullPathName(), FILE_FLAG_OPEN_REPARSE_POINT))
+            return false;
+
+    return true;
+   #else
+    // One syncfs puts every file of the volume on the disk in one go (one journal commit, where
+    // an fsync per file would make one each).
+    juce::Array<dev_t> flushed;
+
+    for (const auto& f : files)
+    {
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info;
+        bool ok = fd >= 0 && ::fstat (fd, &info) == 0;
+
+        if (ok && ! flushed.contains (info.st_dev))
+        {
+            ok = ::syncfs (fd) == 0;
+            flushed.add (info.st_dev);
+        }
+
+        if (fd >= 0)
+            ::close (fd);
+
+        if (! ok)
+            return false;
+    }
+
+    return true;
+   #endif
+}
+
+bool flushFolder (const juce::File& folder)
+{
+   #if JUCE_WINDOWS
+    // Not every file system flushes a folder's handle (FAT refuses it): its volume then.
+    return flushHandleOf (folder.getFullPathName(), FILE_FLAG_BACKUP_SEMANTICS) || flushVolumeOf (folder);
+   #else
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    const bool flushed = ::fsync (fd) == 0;
+    return ::close (fd) == 0 && flushed;
+   #endif
+}
+
+bool flushVolume (const juce::File& folder)
+{
+   #if JUCE_WINDOWS
+    // A share has no volume to open here: its folder's handle then.
+    return flushVolumeOf (folder) || flushHandleOf (folder.getFullPathName(), FILE_FLAG_BACKUP_SEMANTICS);
+   #else
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    const bool flushed = ::syncfs (fd) == 0;
+    return ::close (fd) == 0 && flushed;
+   #endif
 }
 
 } // namespace NativeSystem

@@ -174,4 +174,21 @@ namespace NativeSystem
         control, Users read and execute, passed on to what is created inside); elsewhere mode
         0755 whatever the umask. False when anything is there already. */
     bool createPrivateDirectory (const juce::File& folder);
+
+    /** writeNewFile with the content given by source in pieces of at most chunkSize bytes
+        (FileSystem::ChunkSource), through one buffer of that size; flushed only when flush is
+        set (Linux otherwise starts writing it out, so that a later flush waits less). */
+    bool writeNewFile (const juce::File& file, const std::function<int (void*, int)>& source, int chunkSize, bool flush);
+
+    /** Flushes every one of files to the disk (Linux: syncfs once per volume they lie on;
+        Windows: FlushFileBuffers on each, opened without following a reparse point). */
+    bool flushFiles (const juce::Array<juce::File>& files);
+
+    /** Flushes folder's own entries (Linux: fsync of the folder; Windows: FlushFileBuffers on a
+        handle of the folder, or of its volume where the folder's own is refused). */
+    bool flushFolder (const juce::File& folder);
+
+    /** Flushes the volume holding folder (Linux: syncfs; Windows: FlushFileBuffers on the
+        volume, or on the folder where the volume cannot be opened, as on a share). */
+    bool flushVolume (const juce::File& folder);
 }

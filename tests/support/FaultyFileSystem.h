@@ -50,6 +50,14 @@ public:
         test plays someone else who swaps something at the worst moment. */
     std::function<void (const juce::String& what)> beforeChange;
 
+    // Flushes change nothing that can be seen, so they are not counted among the changes; they
+    // are kept in the journal with the changes made, where a test reads their order.
+    juce::StringArray journal;          // "write <path>", "move <from> to <to>", "flush file <path>", ...
+    juce::StringArray failingFlushes;   // the kinds of flush made to fail: "file", "folder", "volume"
+
+    size_t largestPiece = 0;            // the most bytes any write was handed at once
+    std::function<void (size_t bytes)> onPiece;     // each piece a write is handed, as it passes
+
     juce::Result createDirectory (const juce::File& f) override
     {
         if (f.isDirectory())
@@ -76,13 +84,47 @@ public:
 
     bool writeFile (const juce::File& f, const void* d, size_t s) override
     {
-        return change ("write " + f.getFullPathName(), [&] { return SystemFileSystem::writeFile (f, d, s); });
+        return change ("write " + f.getFullPathName(), [&] { notePiece (s); return SystemFileSystem::writeFile (f, d, s); });
+    }
+
+    bool writeFile (const juce::File& f, const ChunkSource& source) override
+    {
+        return change ("write " + f.getFullPathName(), [&]
+        {
+            return SystemFileSystem::writeFile (f, [&] (void* dest, int maxBytes)
+            {
+                const auto n = source (dest, maxBytes);
+                notePiece ((size_t) juce::jmax (0, n));
+                return n;
+            });
+        });
+    }
+
+    bool flushFiles (const juce::Array<juce::File>& files) override
+    {
+        for (const auto& f : files)
+            journal.add ("flush file " + f.getFullPathName());
+
+        return ! failingFlushes.contains ("file") && SystemFileSystem::flushFiles (files);
+    }
+
+    bool flushFolder (const juce::File& folder) override
+    {
+        journal.add ("flush folder " + folder.getFullPathName());
+        return ! failingFlushes.contains ("folder") && SystemFileSystem::flushFolder (folder);
+    }
+
+    bool flushVolume (const juce::File& folder) override
+    {
+        journal.add ("flush volume " + folder.getFullPathName());
+        return ! failingFlushes.contains ("volume") && SystemFileSystem::flushVolume (folder);
     }
 
     bool move (const juce::File& a, const juce::File& b, const juce::File& within) override
     {
         return ! (readOnlyBlocks && isMarkedReadOnly (b))
-            && change ("move " + a.getFullPathName(), [&] { return SystemFileSystem::move (a, b, within); });
+            && change ("move " + a.getFullPathName(), [&] { return SystemFileSystem::move (a, b, within); },
+                       false, " to " + b.getFullPathName());
     }
 
     bool deleteFile (const juce::File& f, const juce::File& within) override
@@ -114,20 +156,23 @@ public:
         if (! canExchange)
             return false;
 
-        const bool swapped = change ("exchange " + a.getFullPathName(), [&] { return SystemFileSystem::exchange (a, b); });
+        const bool swapped = change ("exchange " + a.getFullPathName(), [&] { return SystemFileSystem::exchange (a, b); },
+                                     false, " with " + b.getFullPathName());
         exchanges += swapped ? 1 : 0;
         return swapped;
     }
 
 private:
     template <typename Op, typename Result = bool>
-    Result change (const juce::String& what, Op&& op, Result failure = false)
+    Result change (const juce::String& what, Op&& op, Result failure = false, const juce::String& detail = {})
     {
         if (fails (what))
             return failure;
 
         if (beforeChange != nullptr)
             beforeChange (what);
+
+        journal.add (what + detail);
 
         auto result = op();
 
@@ -150,6 +195,14 @@ private:
                 whole = deleteTreeAsWindowsDoes (child, base) && whole;
 
         return whole && ! isMarkedReadOnly (f) && SystemFileSystem::deleteFile (f, base);
+    }
+
+    void notePiece (size_t bytes)
+    {
+        largestPiece = std::max (largestPiece, bytes);
+
+        if (onPiece != nullptr)
+            onPiece (bytes);
     }
 
     bool fails (const juce::String& what)
