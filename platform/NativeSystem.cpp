@@ -153,6 +153,11 @@ namespace
 
         if (boundary != nullptr)
             DeleteBoundaryDescriptor (boundary);
+        else
+            // Every Windows since Vista makes boundary descriptors; Wine 8 makes none (and leaves
+            // AddSIDToBoundaryDescriptor unimplemented). There the same access list guards a
+            // mutex of the global namespace instead.
+            mutex = CreateMutexW (&attributes, FALSE, L"Global\\Wendral.PluginSetup.Installation");
 
         LocalFree (descriptor);
         return mutex;
@@ -399,19 +404,30 @@ bool flushFiles (const juce::Array<juce::File>& files)
    #endif
 }
 
+#if ! JUCE_WINDOWS
+namespace
+{
+    /** flush (fsync or syncfs) on a descriptor of folder; false when either fails. */
+    bool flushThroughFolder (const juce::File& folder, int (*flush) (int))
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+        const bool flushed = flush (fd) == 0;
+        return ::close (fd) == 0 && flushed;
+    }
+}
+#endif
+
 bool flushFolder (const juce::File& folder)
 {
    #if JUCE_WINDOWS
     // Not every file system flushes a folder's handle (FAT refuses it): its volume then.
     return flushHandleOf (folder.getFullPathName(), FILE_FLAG_BACKUP_SEMANTICS) || flushVolumeOf (folder);
    #else
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-
-    if (fd < 0)
-        return false;
-
-    const bool flushed = ::fsync (fd) == 0;
-    return ::close (fd) == 0 && flushed;
+    return flushThroughFolder (folder, ::fsync);
    #endif
 }
 
@@ -421,13 +437,7 @@ bool flushVolume (const juce::File& folder)
     // A share has no volume to open here: its folder's handle then.
     return flushVolumeOf (folder) || flushHandleOf (folder.getFullPathName(), FILE_FLAG_BACKUP_SEMANTICS);
    #else
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-
-    if (fd < 0)
-        return false;
-
-    const bool flushed = ::syncfs (fd) == 0;
-    return ::close (fd) == 0 && flushed;
+    return flushThroughFolder (folder, ::syncfs);
    #endif
 }
 
