@@ -12,12 +12,13 @@ struct PayloadArchive::EntryReader::Inflater
         : next (start), left (size), inflating (deflated)
     {
         if (inflating)
-            usable = inflateInit2 (&z, -MAX_WBITS) == Z_OK;
+            usable = initialised = inflateInit2 (&z, -MAX_WBITS) == Z_OK;
     }
 
     ~Inflater()
     {
-        if (inflating && usable)
+        // (Also after the data turned out broken: the stream holds its window until then.)
+        if (initialised)
             inflateEnd (&z);
     }
 
@@ -71,7 +72,7 @@ struct PayloadArchive::EntryReader::Inflater
     z_stream z {};
     const juce::uint8* next;
     juce::int64 left;
-    bool inflating, usable = true, finished = false;
+    bool inflating, usable = true, initialised = false, finished = false;
 };
 
 PayloadArchive::EntryReader::EntryReader (const PayloadArchive& archive, int index)

@@ -399,10 +399,14 @@ bool moveReplacing (const juce::File& within, const juce::File& from, const juce
     // A link at to is replaced itself, whatever it points at; a folder never is.
    #if JUCE_WINDOWS
     NTSTATUS status;
-    const auto existing = openAt (toFolder.handle, toName, FILE_READ_ATTRIBUTES, shareAll, status);
 
-    if (isRealFolder (attributesOf (existing)) || hasOtherNames (existing))
-        return false;
+    {
+        // Closed again before the rename: a name held open cannot be replaced.
+        const auto existing = openAt (toFolder.handle, toName, FILE_READ_ATTRIBUTES, shareAll, status);
+
+        if (isRealFolder (attributesOf (existing)) || hasOtherNames (existing))
+            return false;
+    }
 
     const auto entry = openAt (fromFolder.handle, from.getFileName(), DELETE | FILE_READ_ATTRIBUTES, shareAllButDelete, status);
 
