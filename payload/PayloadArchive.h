@@ -71,7 +71,7 @@ public:
     class EntryReader
     {
     public:
-        EntryReader (const PayloadArchive& archive, int index);
+        EntryReader (const PayloadArchive& owner, int index);
         ~EntryReader();
 
         /** ok, cannotOpen (no such entry, or it cannot be read), or damaged (its record does not

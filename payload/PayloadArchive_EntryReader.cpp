@@ -8,8 +8,8 @@
     straight into the reader's caller's buffer. */
 struct PayloadArchive::EntryReader::Inflater
 {
-    Inflater (const juce::uint8* start, juce::int64 size, bool deflated)
-        : next (start), left (size), inflating (deflated)
+    Inflater (const juce::uint8* start, juce::int64 storedSize, bool deflated)
+        : next (start), left (storedSize), inflating (deflated)
     {
         if (inflating)
             usable = initialised = inflateInit2 (&z, -MAX_WBITS) == Z_OK;
@@ -75,12 +75,12 @@ struct PayloadArchive::EntryReader::Inflater
     bool inflating, usable = true, initialised = false, finished = false;
 };
 
-PayloadArchive::EntryReader::EntryReader (const PayloadArchive& archive, int index)
+PayloadArchive::EntryReader::EntryReader (const PayloadArchive& owner, int index)
 {
-    if (archive.archive == nullptr || index < 0 || index >= archive.archive->getNumEntries())
+    if (owner.archive == nullptr || index < 0 || index >= owner.archive->getNumEntries())
         return;
 
-    stream.reset (archive.archive->createStreamForEntry (index));
+    stream.reset (owner.archive->createStreamForEntry (index));
 
     if (stream == nullptr)
         return;
@@ -88,14 +88,14 @@ PayloadArchive::EntryReader::EntryReader (const PayloadArchive& archive, int ind
     openResult = ReadResult::damaged;
     damaged = true;
 
-    if ((size_t) index >= archive.records.size())
+    if ((size_t) index >= owner.records.size())
         return;
 
-    const auto& record = archive.records[(size_t) index];
+    const auto& record = owner.records[(size_t) index];
 
     // A record that is not the one juce read the entry from (a damaged end of the archive can
     // lead the two searches for the directory apart) checks nothing.
-    if (record.uncompressedSize != archive.archive->getEntry (index)->uncompressedSize)
+    if (record.uncompressedSize != owner.archive->getEntry (index)->uncompressedSize)
         return;
 
     openResult = ReadResult::ok;
@@ -103,11 +103,11 @@ PayloadArchive::EntryReader::EntryReader (const PayloadArchive& archive, int ind
     expectedSize = record.uncompressedSize;
     expectedCrc = record.crc;
 
-    if (archive.hasPlausibleRecord (index))
+    if (owner.hasPlausibleRecord (index))
     {
-        const auto* data = static_cast<const juce::uint8*> (archive.data);
-        const auto start = findEntryDataStart (data, archive.size, record);
-        inflater = std::make_unique<Inflater> (data + start, record.compressedSize, record.method == 8);
+        const auto* bytes = static_cast<const juce::uint8*> (owner.data);
+        const auto start = findEntryDataStart (bytes, owner.size, record);
+        inflater = std::make_unique<Inflater> (bytes + start, record.compressedSize, record.method == 8);
         stream.reset();
     }
 }
