@@ -88,10 +88,11 @@ namespace
 
             // Only the files that the list shows to be ours and unchanged go (every file of the
             // library's types for a library installed before there were lists); without a list
-            // to trust, none does, and the library is not reported removed.
+            // to trust, none does, and a library left with them is not reported removed.
             const auto previous = InstalledFiles::readFor (item, context.log);
+            const bool trusted = previous.getSource() != InstalledFiles::Source::refused;
             InstalledFiles stillOurs;
-            bool allDeleted = previous.getSource() != InstalledFiles::Source::refused;
+            bool allDeleted = true;
 
             if (! found.isEmpty())
                 clearReadOnlyBelow (item);
@@ -105,6 +106,7 @@ namespace
                 if (const auto why = previous.whyKept (item, f); why.isNotEmpty())
                 {
                     context.log ("Kept, " + why + ": " + f.getFullPathName());
+                    allDeleted = allDeleted && trusted;
                     continue;
                 }
 
@@ -158,7 +160,7 @@ namespace
 
             // What stays is the user's, but for what would not go: a later installation here
             // must not take the rest for ours. A list that is not trusted is left as it is.
-            if (previous.getSource() != InstalledFiles::Source::refused && ! stillOurs.writeFor (item, context.log))
+            if (trusted && ! stillOurs.writeFor (item, context.log))
                 allDeleted = false;
 
             return allDeleted ? StepOutcome::finished : StepOutcome::notInstalled;
