@@ -76,7 +76,7 @@ TEST_P (SwappedFolderTest, NothingBehindTheLinkChanges)
     const auto before = snapshot (elsewhere);
 
     ASSERT_TRUE (install (v1, { target }).completed);
-    addUserFile (item);
+    addUserFiles (item);
 
     // A folder of the library's own file type: the removal and the update delete what is in it.
     auto home = item;

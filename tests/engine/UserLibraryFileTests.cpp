@@ -14,13 +14,8 @@ using namespace staged_update_test;
 
 namespace
 {
-    /** The user's own files, by path in the library, with their contents. */
-    const std::map<juce::String, juce::String> userFiles
-    {
-        { "My notes.txt",         "notes of the user's" },
-        { "My own room.oskel",    "the user's own impulse response" },
-        { "My IRs/custom.oskel",  "a custom impulse response" },
-    };
+    /** The user's files of the library's own types (the walk finds and the log names them). */
+    const juce::StringArray userFilesOfLibraryTypes { "My notes.txt", "My own room.oskel", "My IRs/custom.oskel" };
 
     /** A file of the product that the user changed: version 2 does not have it. */
     const juce::String changedProductFile ("Old.oskel_relocated"), changedText ("edited by the user");
@@ -40,37 +35,22 @@ namespace
 
         void addUserFiles (bool andChangeAProductFile)
         {
-            item.setReadOnly (false, false);
-
-            for (auto& [name, text] : userFiles)
-                writeText (item.getChildFile (name), text);
+            StagedUpdateTest::addUserFiles (item);
 
             if (andChangeAProductFile)
+            {
+                item.setReadOnly (false, false);
                 writeText (item.getChildFile (changedProductFile), changedText);
-
-            item.setReadOnly (true, false);     // as the installer left it: no other user may write there
+                item.setReadOnly (true, false);     // as the installer left it: no other user may write there
+            }
         }
 
-        void expectUserFilesAsTheyWere()
-        {
-            for (auto& [name, text] : userFiles)
-                EXPECT_EQ (item.getChildFile (name).loadFileAsString(), text) << name;
-        }
+        void expectUserFilesAsTheyWere()    { StagedUpdateTest::expectUserFilesAsTheyWere (item); }
 
         PassResult run (Pass pass)
         {
             listener.outcomes.clear();
             return pass == Pass::update ? install (v2, { library }) : uninstall (v1, { library });
-        }
-
-        juce::StringArray userFileNames() const
-        {
-            juce::StringArray names;
-
-            for (auto& [name, text] : userFiles)
-                names.add (name);
-
-            return names;
         }
 
         juce::File listFile() const     { return InstalledFiles::getListFile (item); }
@@ -95,14 +75,14 @@ TEST_P (PassCase, UserFilesOfEveryTypeAndAChangedProductFileStayAndAreNamedInThe
     expectUserFilesAsTheyWere();
     EXPECT_EQ (item.getChildFile (changedProductFile).loadFileAsString(), changedText);
 
-    for (auto& [name, text] : userFiles)
+    for (auto& name : userFilesOfLibraryTypes)
         EXPECT_TRUE (log.contains ("Kept, not installed by this installer: " + item.getChildFile (name).getFullPathName()))
             << name << "\n" << log.joinIntoString ("\n");
 
     EXPECT_TRUE (log.contains ("Kept, changed since it was installed: " + item.getChildFile (changedProductFile).getFullPathName()));
 
     // The product's own files are the new version's, or gone.
-    auto expected = userFileNames();
+    auto expected = userFiles;
     expected.add (changedProductFile);
 
     if (GetParam() == Pass::update)
@@ -128,7 +108,7 @@ TEST_P (PassCase, ProductFilesTheNewVersionLacksGoWhenUnchanged)
 
     if (GetParam() == Pass::uninstall)
     {
-        EXPECT_EQ (filesBelow (item), userFileNames()) << "every file of the product is gone";
+        EXPECT_EQ (filesBelow (item), userFiles) << "every file of the product is gone";
     }
 
     expectUserFilesAsTheyWere();
@@ -159,14 +139,26 @@ TEST_F (UserLibraryFileTest, ALibraryInstalledBeforeTheListFollowsTheEarlierRule
     // The earlier rule, this once: every file of the library's types that version 2 lacks goes.
     ASSERT_TRUE (install (v2, { library }).completed);
     EXPECT_EQ (listener.outcomes[0], StepOutcome::finished);
-    EXPECT_EQ (filesBelow (item), (juce::StringArray { "Hall.oskel", "Plates/Plate.oskel", "ReadMe.txt",
+    EXPECT_EQ (filesBelow (item), (juce::StringArray { "Hall.oskel", "My Room.wav", "Plates/Plate.oskel", "ReadMe.txt",
                                                        "Room.oskel", "Spring.oskel" }));
     EXPECT_TRUE (listFile().existsAsFile()) << "the update leaves a list";
 
     // From then on the list decides.
     addUserFiles (false);
     ASSERT_TRUE (uninstall (v2, { library }).completed);
-    EXPECT_EQ (filesBelow (item), userFileNames());
+    EXPECT_EQ (filesBelow (item), userFiles);
+    expectUserFilesAsTheyWere();
+}
+
+TEST_F (UserLibraryFileTest, WhatAnUninstallLeftIsTheUsersAtTheNextInstallation)
+{
+    addUserFiles (false);
+    ASSERT_TRUE (uninstall (v1, { library }).completed);
+    ASSERT_EQ (filesBelow (item), userFiles);
+
+    listener.outcomes.clear();
+    ASSERT_TRUE (install (v1, { library }).completed);
+    EXPECT_EQ (listener.outcomes[0], StepOutcome::finished);
     expectUserFilesAsTheyWere();
 }
 
