@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/ArchiveFolderExtraction.h"
 #include "engine/FileOperations.h"
+#include "engine/InstalledFiles.h"
 #include "engine/RemovalSearch.h"
 #include "engine/Staging.h"
 #include "payload/PayloadArchive.h"
@@ -201,11 +202,25 @@ namespace
                                                                       : StepOutcome::notInstalled;
     }
 
+    /** Records what the library now holds of ours; a library whose list could not be written
+        is not reported finished, as the next update could not tell its files from the user's. */
+    StepOutcome recordInstalled (const InstalledFiles& ours, const juce::File& item, StepOutcome outcome,
+                                 EngineContext& context)
+    {
+        if (! ours.writeFor (item, context.log) && outcome == StepOutcome::finished)
+            return StepOutcome::notInstalled;
+
+        return outcome;
+    }
+
     /** The content library over an existing one: each new file is moved over its old namesake
         (so each file is always the old or the new version), then the old files of the library's
-        own types that the new version does not have go. The user's own files stay. */
+        own types that the new version does not have go. Only what the list of installed files
+        shows to be ours, unchanged, is replaced or deleted (everything of those types for a
+        library installed before there were lists, once): the user's own files stay, and so does
+        a file of ours that the user changed, the new one then not put in its place. */
     StepOutcome updateLibrary (const TargetWork& target, EngineContext& context,
-                               const juce::File& staged, const juce::File& item)
+                               const juce::File& staged, const juce::File& item, const InstalledFiles& placed)
     {
         auto& fs = FileSystem::getCurrent();
         const auto p = item.getFullPathName();
@@ -218,6 +233,46 @@ namespace
             return outcomeOf (searched);
         }
 
+        const auto previous = InstalledFiles::readFor (item, context.log);
+
+        // What the list will say: the new files put in place, and every old file of ours that
+        // is still there when the step ends, whichever way it ends.
+        InstalledFiles ours;
+        const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+        juce::StringArray newFiles, placedFiles;    // the new version's files, and those put in place
+        juce::Array<juce::File> ourOldFiles;
+
+        for (const auto& f : oldFiles)
+        {
+            if (liesBeyondLink (item, f, false))
+                continue;
+
+            const auto why = previous.whyKept (item, f);
+
+            if (why.isEmpty())
+                ourOldFiles.add (f);
+            else if (! placed.holds (item, f))      // left as it is if it is the new one already
+                context.log ("Kept, " + why + ": " + f.getFullPathName());
+        }
+
+        const auto finish = [&] (StepOutcome outcome)
+        {
+            deleteEntry (staged);
+
+            for (const auto& f : ourOldFiles)
+            {
+                if (placedFiles.contains (f.getRelativePathFrom (item), ignoreCase) || ! f.existsAsFile())
+                    continue;
+
+                if (previous.getSource() == InstalledFiles::Source::none)
+                    ours.addAsItIs (item, f);
+                else
+                    ours.addFrom (previous, item, f);
+            }
+
+            return recordInstalled (ours, item, outcome, context);
+        };
+
         context.log ("Create File: " + p);
         clearReadOnlyBelow (item);
 
@@ -227,8 +282,6 @@ namespace
                                                                 juce::File::FollowSymlinks::no))
             entries.add (entry.getFile());      // parents before what is inside them
 
-        const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
-        juce::StringArray newFiles;
         juce::Array<juce::File> changedFolders;     // where something new was given its name
         bool whole = true;
 
@@ -249,17 +302,29 @@ namespace
             {
                 newFiles.add (rel);
 
+                if ((destination.existsAsFile() || destination.isSymbolicLink()) && ! ourOldFiles.contains (destination)
+                     && previous.whyKept (item, destination).isNotEmpty() && ! placed.holds (item, destination))
+                {
+                    // A file of the user's at one of the new version's names.
+                    context.log ("Kept, not replaced: " + destination.getFullPathName());
+                    whole = false;
+                    continue;
+                }
+
                 // Never through a link of the user's: what it leads to is not the library.
                 result = retryUntilDone ([&] { return ! liesBeyondLink (item, destination, false)
                                                       && fs.move (entry, destination, target.destinationFolder); },
                                          [&] { return replaceFileMessage (destination); });
+
+                if (result == PromptedResult::done)
+                {
+                    placedFiles.add (rel);
+                    ours.addFrom (placed, item, destination);
+                }
             }
 
             if (result == PromptedResult::cancelled)
-            {
-                deleteEntry (staged);
-                return StepOutcome::stopped;
-            }
+                return finish (StepOutcome::stopped);
 
             whole = whole && result == PromptedResult::done;
             changedFolders.addIfNotAlreadyThere (destination.getParentDirectory());
@@ -275,7 +340,7 @@ namespace
         whole = whole && flushed;
 
         // A file that would not go leaves an old file the new library does not have.
-        for (const auto& f : flushed ? oldFiles : juce::Array<juce::File>())
+        for (const auto& f : flushed ? ourOldFiles : juce::Array<juce::File>())
         {
             if (! liesBeyondLink (item, f, false) && ! newFiles.contains (f.getRelativePathFrom (item), ignoreCase)
                  && ! fs.deleteFile (f, target.destinationFolder))
@@ -285,16 +350,14 @@ namespace
             }
         }
 
-        deleteEntry (staged);
-        return whole ? StepOutcome::finished : StepOutcome::notInstalled;
+        return finish (whole ? StepOutcome::finished : StepOutcome::notInstalled);
     }
 
     /** Replaces whatever is at item (nothing, a file, a link or a folder) with the staged entry. */
-    StepOutcome putInPlace (const TargetWork& target, EngineContext& context, const juce::File& staged, const juce::File& item)
+    StepOutcome replaceItem (EngineContext& context, const juce::File& staged, const juce::File& item)
     {
         auto& fs = FileSystem::getCurrent();
         const auto p = item.getFullPathName();
-        context.log ("Remove File: " + p);
 
         if (! item.exists() && ! item.isSymbolicLink())
         {
@@ -304,9 +367,6 @@ namespace
 
         if (item.isDirectory() && ! item.isSymbolicLink())
         {
-            if (target.filePattern.isNotEmpty() && staged.isDirectory())
-                return updateLibrary (target, context, staged, item);
-
             juce::Array<juce::File> files;
             const auto guard = searchBeforeRemoval (context, item, {}, files);
 
@@ -330,6 +390,25 @@ namespace
                               replaceFileMessage (item), context);
 
         return swapInAsking (staged, item, replaceFileMessage (item), context);
+    }
+
+    /** Puts the staged entry in item's place; a content library is updated file by file over an
+        existing one, and what it put there is recorded. */
+    StepOutcome putInPlace (const TargetWork& target, EngineContext& context, const juce::File& staged, const juce::File& item)
+    {
+        context.log ("Remove File: " + item.getFullPathName());
+
+        if (target.filePattern.isEmpty() || ! staged.isDirectory())
+            return replaceItem (context, staged, item);
+
+        const auto placed = InstalledFiles::describeFolder (staged);
+
+        if (item.isDirectory() && ! item.isSymbolicLink())
+            return updateLibrary (target, context, staged, item, placed);
+
+        // Nothing of an earlier library is left to tell apart: the list is what was put there.
+        const auto outcome = replaceItem (context, staged, item);
+        return outcome == StepOutcome::finished ? recordInstalled (placed, item, outcome, context) : outcome;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/FileOperations.h"
 #include "engine/FolderWalk.h"
+#include "engine/InstalledFiles.h"
 #include "engine/RemovalSearch.h"
 #include "engine/Staging.h"
 #include "platform/FileSystem.h"
@@ -85,6 +86,12 @@ namespace
                 return removeWhole (item, folderMessage, context);
             }
 
+            // Only the files that the list shows to be ours and unchanged go (every file of the
+            // library's types for a library installed before there were lists); without a list
+            // to trust, none does, and a library left with them is not reported removed.
+            const auto previous = InstalledFiles::readFor (item, context.log);
+            const bool trusted = previous.getSource() != InstalledFiles::Source::refused;
+            InstalledFiles stillOurs;
             bool allDeleted = true;
 
             if (! found.isEmpty())
@@ -93,10 +100,21 @@ namespace
             // The walk enters no link; this keeps a folder swapped for one since then out.
             for (auto& f : found)
             {
-                if (! liesBeyondLink (item, f, false) && ! fs.deleteFile (f, target.destinationFolder))
+                if (liesBeyondLink (item, f, false))
+                    continue;
+
+                if (const auto why = previous.whyKept (item, f); why.isNotEmpty())
+                {
+                    context.log ("Kept, " + why + ": " + f.getFullPathName());
+                    allDeleted = allDeleted && trusted;
+                    continue;
+                }
+
+                if (! fs.deleteFile (f, target.destinationFolder))
                 {
                     context.log ("Could not remove: " + f.getFullPathName());
                     allDeleted = false;
+                    stillOurs.addAsItIs (item, f);
                 }
             }
 
@@ -134,10 +152,17 @@ namespace
                 if (deleted != PromptedResult::done)
                     return outcomeOf (deleted);
 
+                InstalledFiles::removeFor (item, context.log);
                 return allDeleted ? StepOutcome::finished : StepOutcome::notInstalled;
             }
 
             clearReadOnlyBelow (item);
+
+            // What stays is the user's, but for what would not go: a later installation here
+            // must not take the rest for ours. A list that is not trusted is left as it is.
+            if (trusted && ! stillOurs.writeFor (item, context.log))
+                allDeleted = false;
+
             return allDeleted ? StepOutcome::finished : StepOutcome::notInstalled;
         }
     }

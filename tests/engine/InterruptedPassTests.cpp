@@ -22,7 +22,7 @@ namespace
             const auto targets = describeProductTargets (platform.root.getChildFile ("run" + juce::String (++run)));
             fs.failAt = fs.alsoFailAt = fs.dieAfter = 0;
             EXPECT_TRUE (install (v1, targets).completed);
-            addUserFile (targets[0].getInstallFile());
+            addUserFiles (targets[0].getInstallFile());
             fs.changes = 0;
             fs.failed.clear();
             dialogs.shown.clear();
@@ -53,7 +53,7 @@ namespace
             else
                 for (const auto& e : juce::RangedDirectoryIterator (f, true, "*", juce::File::findFiles,
                                                                     juce::File::FollowSymlinks::no))
-                    if (e.getFile().getFileName() != userFileName)
+                    if (! isUserFile (e.getFile().getRelativePathFrom (f)))
                         files[e.getFile().getRelativePathFrom (f)] = fileData (e.getFile());
 
             return files == filesOf (v1.archive, target) ? "old"
@@ -182,7 +182,7 @@ TEST_F (InterruptedPassTest, UninstallKilledAfterAnyChangeLeavesEachItemWholeOrG
 
                 for (auto& rel : filesBelow (item))
                 {
-                    if (rel != userFileName)
+                    if (! isUserFile (rel))
                     {
                         EXPECT_TRUE (installed.count (rel) > 0 && installed.at (rel) == fileData (item.getChildFile (rel))) << rel;
                     }
@@ -207,7 +207,8 @@ TEST_F (InterruptedPassTest, UninstallKilledAfterAnyChangeLeavesEachItemWholeOrG
 
             if (t.filePattern.isNotEmpty())
             {
-                EXPECT_EQ (filesBelow (item), juce::StringArray { userFileName });
+                EXPECT_EQ (filesBelow (item), userFiles);
+                expectUserFilesAsTheyWere (item);
             }
             else
             {

@@ -121,7 +121,16 @@ namespace staged_update_test
         int current = -1;       // the target whose step runs
     };
 
-    inline const juce::String userFileName ("My Room.wav");
+    /** The user's own files in the library, by path in it: of every type the library's own files
+        have, and one in a folder of the user's. */
+    inline const juce::StringArray userFiles { "My IRs/custom.oskel", "My notes.txt", "My own room.oskel", "My Room.wav" };    // as filesBelow sorts them
+
+    inline bool isUserFile (const juce::String& relativePath)
+    {
+        return userFiles.contains (relativePath.replaceCharacter ('\\', '/'));
+    }
+
+    inline juce::String userFileText (const juce::String& relativePath)     { return "the user's own: " + relativePath; }
 
     struct StagedUpdateTest : public ::testing::Test
     {
@@ -145,12 +154,21 @@ namespace staged_update_test
             return Engine::runUninstallPass (targets, context, true, listener);
         }
 
-        /** A file of the user's own in the library, which no update may touch. */
-        static void addUserFile (const juce::File& library)
+        /** The user's own files in the library, which no update or uninstall may touch. */
+        static void addUserFiles (const juce::File& library)
         {
             library.setReadOnly (false, false);
-            writeText (library.getChildFile (userFileName), "the user's own recording");
+
+            for (const auto& name : userFiles)
+                writeText (library.getChildFile (name), userFileText (name));
+
             library.setReadOnly (true, false);
+        }
+
+        static void expectUserFilesAsTheyWere (const juce::File& library)
+        {
+            for (const auto& name : userFiles)
+                EXPECT_EQ (library.getChildFile (name).loadFileAsString(), userFileText (name)) << name;
         }
 
         /** Checks that every file of the target's item is its version 1 or its version 2, that
@@ -176,7 +194,7 @@ namespace staged_update_test
             {
                 const auto rel = e.getFile().getRelativePathFrom (item);
 
-                if (rel == userFileName)
+                if (isUserFile (rel))
                     continue;
 
                 const auto data = fileData (e.getFile());
@@ -194,9 +212,7 @@ namespace staged_update_test
             }
 
             if (target.filePattern.isNotEmpty())
-            {
-                EXPECT_EQ (item.getChildFile (userFileName).loadFileAsString(), "the user's own recording");
-            }
+                expectUserFilesAsTheyWere (item);
         }
 
         TestPlatform platform;

@@ -11,7 +11,7 @@ TEST_F (StagedUpdateTest, CleanUpdateLeavesEveryItemAsTheNewVersionAndNothingBes
 {
     const auto targets = describeProductTargets (platform.root);
     ASSERT_TRUE (install (v1, targets).completed);
-    addUserFile (targets[0].getInstallFile());
+    addUserFiles (targets[0].getInstallFile());
 
     const auto result = install (v2, targets);
 
@@ -34,7 +34,17 @@ TEST_F (StagedUpdateTest, CleanUpdateLeavesEveryItemAsTheNewVersionAndNothingBes
         }
 
         EXPECT_TRUE (isMarkedReadOnly (item));
-        item.getChildFile (userFileName).deleteFile();
+        if (t.filePattern.isNotEmpty())
+        {
+            expectUserFilesAsTheyWere (item);
+            item.setReadOnly (false, false);
+
+            for (const auto& name : userFiles)
+                item.getChildFile (name).deleteFile();
+
+            item.getChildFile ("My IRs").deleteFile();
+        }
+
         expectFolderMatchesArchive (v2.archive, t.archivePath, item);
     }
 }
@@ -60,7 +70,7 @@ TEST_P (BrokenFolderUpdateTest, LeavesTheOldItemByteForByteAndSaysSo)
     ASSERT_TRUE (install (v1, { target }).completed);
 
     if (target.filePattern.isNotEmpty())
-        addUserFile (item);
+        addUserFiles (item);
 
     properties.setValue (target.installLocationKey, "remembered before");
     const auto before = snapshot (item);

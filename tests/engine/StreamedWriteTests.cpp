@@ -240,7 +240,7 @@ TEST_F (StreamedWriteTest, UpdateFlushesFilesBeforeTheirRenameTheFolderBeforeThe
 
             for (const auto& f : files)
             {
-                if (f.getFileName() == userFileName)
+                if (isUserFile (f.getRelativePathFrom (item)))
                     continue;
 
                 const auto staged = from.getChildFile (f.getRelativePathFrom (item));

@@ -4,6 +4,7 @@
 // clean-up alike.
 
 #include "StagedUpdateSupport.h"
+#include "engine/InstalledFiles.h"
 #include "engine/Staging.h"
 #include "platform/Platform.h"
 
@@ -75,7 +76,7 @@ TEST_P (SwappedFolderTest, NothingBehindTheLinkChanges)
     const auto before = snapshot (elsewhere);
 
     ASSERT_TRUE (install (v1, { target }).completed);
-    addUserFile (item);
+    addUserFiles (item);
 
     // A folder of the library's own file type: the removal and the update delete what is in it.
     auto home = item;
@@ -90,6 +91,11 @@ TEST_P (SwappedFolderTest, NothingBehindTheLinkChanges)
     // is refused before anything in it is looked at.
     NativeSystem::setReadOnly (home.getParentDirectory(), home, false);
     writeText (home.getChildFile ("Takes/take1.oskel"), "a take of the library");
+
+    // Listed as put there by the installer: only a file of its own is ever deleted.
+    auto installed = InstalledFiles::readFor (item, [] (const juce::String&) {});
+    ASSERT_TRUE (installed.addAsItIs (item, item.getChildFile ("Takes/take1.oskel")) || c.staleEntry);
+    ASSERT_TRUE (installed.writeFor (item, [] (const juce::String&) {}));
 
     const auto swapped = home.getChildFile (c.swapped);
     const auto change = juce::String (c.change).replaceCharacter ('/', juce::File::getSeparatorChar());

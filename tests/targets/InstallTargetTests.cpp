@@ -2,6 +2,7 @@
 // is logged and remembered, and how failures and the user's answers steer the step.
 
 #include "RowEngineSupport.h"
+#include "engine/InstalledFiles.h"
 
 using namespace engine_test;
 
@@ -134,7 +135,7 @@ TEST_F (InstallTest, SecondRunReplacesEveryItemWithTheSameBytes)
 
     // What happened to the items between the two runs.
     library.setReadOnly (false, false);
-    writeText (library.getChildFile ("Room.oskel"), "changed by hand");
+    ASSERT_TRUE (library.getChildFile ("Room.oskel").deleteFile());     // one of its files lost
     writeText (library.getChildFile ("My Room.wav"), "the user's own recording");
     bundle.setReadOnly (false, false);
     writeText (bundle.getChildFile ("Contents/x64/stale.dll"), "left from an older version");
@@ -189,6 +190,12 @@ TEST_F (InstallTest, LibraryOfOnlyItsOwnFilesLosesWhatTheNewVersionDropped)
     ASSERT_TRUE (row->installTarget());
     const auto library = row->getInstallFile();
     writeText (library.getChildFile ("Retired.oskel"), "no longer in the product");
+
+    // As if an earlier version had put it there.
+    const auto noLog = [] (const juce::String&) {};
+    auto installed = InstalledFiles::readFor (library, noLog);
+    ASSERT_TRUE (installed.addAsItIs (library, library.getChildFile ("Retired.oskel")));
+    ASSERT_TRUE (installed.writeFor (library, noLog));
 
     owner->log.clear();
     EXPECT_TRUE (row->installTarget());

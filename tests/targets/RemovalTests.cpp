@@ -10,6 +10,10 @@ namespace
 {
     const juce::StringArray retryButtons { "Retry", "Ignore", "Cancel Installation" };
 
+    // The libraries here are written by hand, as an installer that kept no list of its files left
+    // them: every file of the library's types is taken for the installer's own.
+    const juce::String noListLine ("No list of installed files: the files of the library's types are taken as installed: ");
+
     struct RemovalTest : public EngineFixture
     {
         juce::File destination = platform.programFiles.getChildFile ("Plug-Ins");
@@ -186,7 +190,8 @@ TEST_F (RemovalTest, LibraryLosesItsOwnFileTypesAndKeepsTheUsersFiles)
     EXPECT_FALSE (isMarkedReadOnly (library.getChildFile ("Plates/Springs")));
 
     const auto p = library.getFullPathName();
-    EXPECT_EQ (owner->log, (juce::StringArray { "Remove File: " + p, "Remove Folder: " + p, "Delete/Replace Files" }));
+    EXPECT_EQ (owner->log, (juce::StringArray { "Remove File: " + p, "Remove Folder: " + p, "Delete/Replace Files",
+                                                noListLine + p }));
     EXPECT_TRUE (dialogs.shown.empty()) << boxes().joinIntoString ("\n");
 }
 
@@ -207,7 +212,7 @@ TEST_F (RemovalTest, LibraryHoldingOnlyItsOwnFilesGoesWithItsFolders)
 
     const auto p = library.getFullPathName();
     EXPECT_EQ (owner->log, (juce::StringArray { "Remove File: " + p, "Remove Folder: " + p,
-                                                "Delete/Replace Files", "Delete Empty Folder " + p }));
+                                                "Delete/Replace Files", noListLine + p, "Delete Empty Folder " + p }));
     EXPECT_TRUE (dialogs.shown.empty()) << boxes().joinIntoString ("\n");
 }
 
