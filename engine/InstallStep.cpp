@@ -302,10 +302,12 @@ namespace
             {
                 newFiles.add (rel);
 
-                if ((destination.existsAsFile() || destination.isSymbolicLink()) && ! ourOldFiles.contains (destination)
+                // A file of the user's at one of the new version's names stays. A link there is
+                // replaced as the entry it is (what it leads to is never touched), as the
+                // extraction puts links in: replacing it loses nothing that anyone wrote.
+                if (! destination.isSymbolicLink() && destination.existsAsFile() && ! ourOldFiles.contains (destination)
                      && previous.whyKept (item, destination).isNotEmpty() && ! placed.holds (item, destination))
                 {
-                    // A file of the user's at one of the new version's names.
                     context.log ("Kept, not replaced: " + destination.getFullPathName());
                     whole = false;
                     continue;
