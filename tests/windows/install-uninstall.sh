@@ -67,7 +67,10 @@ echo "ok: the plug-ins and the library are byte-identical to the product"
 # Wine 8 keeps no read-only attribute on folders (it warns and drops it): what can be seen is
 # that the installer asked for it, on a folder, right after putting the library in its place
 # (the file channel names the place relative to its folder's handle, as the installer opens it).
-readonly_request="$(grep -B1 'FILE_ATTRIBUTE_READONLY ignored for directory' "$work/first.log" | head -n 1)"
+# (Between the two, the installer writes its list of installed files below ProgramData: those
+# lines are passed over.)
+readonly_request="$(grep -B16 'FILE_ATTRIBUTE_READONLY ignored for directory' "$work/first.log" \
+    | grep -v -F -e 'FILE_ATTRIBUTE_READONLY' -e 'PluginSetup' -e '.list' | tail -n 1)"
 check_contains "read-only requested for the library folder" "$readonly_request" 'L"Library.Oskel"'
 check_exact "one folder made read-only" "$(grep -c 'FILE_ATTRIBUTE_READONLY ignored for directory' "$work/first.log")" 1
 
