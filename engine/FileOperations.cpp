@@ -236,7 +236,7 @@ bool replaceFileWithEntry (const juce::File& file, PayloadArchive::EntryReader& 
         return false;
 
     auto& fs = FileSystem::getCurrent();
-    const auto temp = Staging::newEntryBeside (file);
+    const auto temp = Staging::newNameInsideStaging (file);
 
     if (writeArchiveEntry (reader, temp) && fs.move (temp, file))
         return true;

@@ -49,7 +49,7 @@ namespace
         const auto written = retryUntilDone ([&]
         {
             // Written exclusively: a name someone else took first is theirs, and given up.
-            if (temp.exists() || temp.isSymbolicLink())
+            if (temp == juce::File() || temp.exists() || temp.isSymbolicLink())
             {
                 temp = Staging::newEntryBeside (item);
                 return false;
@@ -57,7 +57,7 @@ namespace
 
             PayloadArchive::EntryReader reader (context.archive, index);
 
-            if (writeArchiveEntry (reader, temp) && fs.flushFiles ({ temp }))
+            if (writeArchiveEntry (reader, temp) && fs.flushFiles ({ temp }) && Staging::recordMade (temp))
                 return true;
 
             if (! temp.isSymbolicLink())
@@ -82,7 +82,15 @@ namespace
         // Created exclusively: a name that someone else took first is given up for a fresh one.
         const auto created = retryUntilDone ([&]
         {
-            creation = fs.createNewDirectory (staging);
+            creation = staging != juce::File() ? fs.createNewDirectory (staging)
+                                               : juce::Result::fail ("The staging journal could not be written.");
+
+            // Empty still: what the journal cannot name is taken away at once.
+            if (creation.wasOk() && ! Staging::recordMade (staging))
+            {
+                fs.deleteFile (staging);
+                creation = juce::Result::fail ("The staging journal could not be written.");
+            }
 
             if (creation.failed())
                 staging = Staging::newEntryBeside (item);
@@ -141,7 +149,7 @@ namespace
 
         for (;;)
         {
-            if (fs.exchange (staged, item))
+            if (Staging::recordSwap (staged, item) && fs.exchange (staged, item))
             {
                 if (! flushAfterRenames (item.getParentDirectory(), context))
                     return StepOutcome::notInstalled;
@@ -152,7 +160,7 @@ namespace
 
             const auto aside = Staging::newAsideBeside (item);
 
-            if (fs.move (item, aside))
+            if (aside != juce::File() && fs.move (item, aside))
             {
                 if (fs.move (staged, item))
                 {

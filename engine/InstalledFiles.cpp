@@ -276,8 +276,11 @@ bool InstalledFiles::writeFor (const juce::File& item, const std::function<void 
     juce::MemoryInputStream content (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
     const auto fromText = [&content] (void* dest, int maxBytes) { return content.read (dest, maxBytes); };
 
+    if (temp == juce::File())
+        return failed ("no staging journal");
+
     // On the disk whole before it takes the old list's place.
-    if (! fs.writeFile (temp, fromText) || ! fs.flushFiles ({ temp }))
+    if (! fs.writeFile (temp, fromText) || ! fs.flushFiles ({ temp }) || ! Staging::recordMade (temp))
     {
         if (! temp.isSymbolicLink())
             fs.deleteFile (temp, folder);

@@ -52,6 +52,7 @@ namespace
 
             listener.targetStarting (i, n);
             const auto outcome = step (target, context);
+            Staging::forgetGone (context.log);      // what the step made is in place or gone by now
             listener.targetEnded (i, outcome);
             outcomes[i] = outcome;
 

@@ -17,8 +17,13 @@ namespace
     StepOutcome removeWhole (const juce::File& item, const juce::String& message, EngineContext& context)
     {
         auto& fs = FileSystem::getCurrent();
-        const auto doomed = Staging::newEntryBeside (item);
-        const auto moved = retryUntilDone ([&] { return fs.move (item, doomed); }, [&] { return message; });
+        juce::File doomed;
+        const auto moved = retryUntilDone ([&]
+        {
+            doomed = Staging::newRemovalBeside (item);
+            return doomed != juce::File() && fs.move (item, doomed);
+        },
+        [&] { return message; });
 
         if (moved != PromptedResult::done)
             return outcomeOf (moved);

@@ -1,5 +1,6 @@
 #include "engine/Staging.h"
 #include "engine/FileOperations.h"
+#include "engine/StagingJournal.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderTrust.h"
 #include "platform/Platform.h"
@@ -8,6 +9,7 @@ const juce::String Staging::namePrefix (".pluginsetup~");
 
 namespace
 {
+    using Records = std::vector<StagingJournal::Record>;
     const juce::String asideSuffix (".old");
 
     juce::String prefixFor (const juce::File& item)
@@ -38,6 +40,64 @@ namespace
         return ! item.exists() && ! item.isSymbolicLink();
     }
 
+    /** The item whose staging entry entry is, by its name; none for a name not of that form. */
+    juce::File itemOf (const juce::File& entry)
+    {
+        auto name = entry.getFileName();
+
+        if (! Staging::isStagingName (name))
+            return {};
+
+        name = name.substring (Staging::namePrefix.length());
+
+        if (name.endsWith (asideSuffix))
+            name = name.dropLastCharacters (asideSuffix.length());
+
+        const auto tilde = name.lastIndexOfChar ('~');
+        const auto itemName = name.substring (0, tilde);
+
+        if (tilde <= 0 || name.length() - tilde != 9 || ! name.substring (tilde + 1).containsOnly ("0123456789abcdef")
+             || itemName == "." || itemName == "..")
+            return {};
+
+        return entry.getSiblingFile (itemName);
+    }
+
+    bool recordedAsItIs (const Records& records, const juce::File& entry)
+    {
+        const auto now = NativeSystem::identityOf (entry);
+
+        for (const auto& r : records)
+            if (r.entry == entry && r.identity == now)
+                return true;
+
+        return false;
+    }
+
+    /** Adds a record of entry, which is about to be made or to hold what from holds now. */
+    bool record (const juce::File& entry, const juce::File& from)
+    {
+        StagingJournal::Record r { entry, {} };
+
+        if (from != juce::File())
+        {
+            r.identity = NativeSystem::identityOf (from);
+
+            if (! r.identity.known)
+                return false;
+        }
+
+        auto records = StagingJournal::read ({});
+        records.push_back (r);
+        return StagingJournal::write (records, {});
+    }
+
+    juce::File newRecordedBeside (const juce::File& item, const juce::String& suffix, const juce::File& from)
+    {
+        const auto entry = unusedBeside (item, suffix);
+        return record (entry, from) ? entry : juce::File();
+    }
+
     /** The staging entries of item beside it, links included. */
     juce::Array<juce::File> entriesOf (const juce::File& item)
     {
@@ -56,10 +116,35 @@ namespace
 
         return entries;
     }
+
+    /** Writes the journal without the records that keep says no to, when there are any. */
+    template <typename Keep>
+    void forgetRecords (const Keep& keep, const std::function<void (const juce::String&)>& log)
+    {
+        auto records = StagingJournal::read (log);
+        const auto before = records.size();
+        records.erase (std::remove_if (records.begin(), records.end(), [&] (const auto& r) { return ! keep (r); }),
+                       records.end());
+
+        if (records.size() != before)
+            StagingJournal::write (records, log);
+    }
 }
 
-juce::File Staging::newEntryBeside (const juce::File& item)     { return unusedBeside (item, {}); }
-juce::File Staging::newAsideBeside (const juce::File& item)     { return unusedBeside (item, asideSuffix); }
+juce::File Staging::newEntryBeside (const juce::File& item)     { return newRecordedBeside (item, {}, {}); }
+juce::File Staging::newAsideBeside (const juce::File& item)     { return newRecordedBeside (item, asideSuffix, item); }
+juce::File Staging::newRemovalBeside (const juce::File& item)   { return newRecordedBeside (item, {}, item); }
+juce::File Staging::newNameInsideStaging (const juce::File& file) { return unusedBeside (file, {}); }
+
+bool Staging::recordMade (const juce::File& entry)
+{
+    return record (entry, entry);
+}
+
+bool Staging::recordSwap (const juce::File& entry, const juce::File& from)
+{
+    return record (entry, from);
+}
 
 bool Staging::isStagingName (const juce::String& fileName)
 {
@@ -69,10 +154,15 @@ bool Staging::isStagingName (const juce::String& fileName)
 juce::File Staging::findSetAside (const juce::File& item)
 {
     // In a folder that others can change, an entry of that name may be theirs: never ours to put back.
-    if (isMissing (item) && ! findUntrustedEntry (item.getParentDirectory()).found())
-        for (const auto& entry : entriesOf (item))
-            if (entry.getFileName().endsWith (asideSuffix) && ! entry.isSymbolicLink() && ! NativeSystem::canOthersChange (entry))
-                return entry;
+    if (! isMissing (item) || findUntrustedEntry (item.getParentDirectory()).found())
+        return {};
+
+    const auto records = StagingJournal::read ({});
+
+    for (const auto& entry : entriesOf (item))
+        if (entry.getFileName().endsWith (asideSuffix) && ! entry.isSymbolicLink() && ! NativeSystem::canOthersChange (entry)
+             && recordedAsItIs (records, entry))
+            return entry;
 
     return {};
 }
@@ -80,17 +170,27 @@ juce::File Staging::findSetAside (const juce::File& item)
 void Staging::removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log)
 {
     auto& fs = FileSystem::getCurrent();
+    const auto records = StagingJournal::read (log);
+    const auto entries = entriesOf (item);
+    juce::Array<juce::File> stillOurs;      // recorded, and still there after the clean-up
+
+    const auto forgetAllBut = [&]
+    {
+        forgetRecords ([&] (const StagingJournal::Record& r)
+                       { return itemOf (r.entry) != item || stillOurs.contains (r.entry); }, log);
+    };
 
     // In a folder that others can change, what looks like ours may be theirs.
     if (const auto untrusted = findUntrustedEntry (item.getParentDirectory()); untrusted.found())
     {
-        if (! entriesOf (item).isEmpty())
+        if (! entries.isEmpty())
             log ("Left alone, in a folder other users can change: " + untrusted.entry.getFullPathName());
 
+        forgetAllBut();
         return;
     }
 
-    for (const auto& entry : entriesOf (item))
+    for (const auto& entry : entries)
     {
         // We never stage a link at the top: this one was planted, and neither becomes the item
         // nor leads a delete anywhere.
@@ -107,6 +207,13 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
             continue;
         }
 
+        // A name anyone could have given it; only the journal can say we made what is there now.
+        if (! recordedAsItIs (records, entry))
+        {
+            log ("Left alone, not made by this installer: " + entry.getFullPathName());
+            continue;
+        }
+
         // Only the swap of whole items ever sets one aside, and only for the moment between two
         // renames: if the run ended there, this is the item the user had. It is never deleted
         // while its place is empty.
@@ -120,7 +227,10 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
                                                              + ":\n" + item.getFullPathName(); });
 
             if (back != PromptedResult::done)
+            {
                 log ("Set aside: " + entry.getFullPathName());
+                stillOurs.add (entry);
+            }
 
             continue;
         }
@@ -128,6 +238,37 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
         log ("Remove Stale: " + entry.getFullPathName());
 
         if (! deleteEntry (entry))
+        {
             log ("Could not remove: " + entry.getFullPathName());
+            stillOurs.add (entry);
+        }
     }
+
+    forgetAllBut();
+}
+
+void Staging::recoverJournaled (const std::function<void (const juce::String&)>& log)
+{
+    // Every folder a run used, the one chosen for that run only included.
+    juce::Array<juce::File> items;
+
+    for (const auto& r : StagingJournal::read (log))
+        if (const auto item = itemOf (r.entry); item != juce::File())
+            items.addIfNotAlreadyThere (item);
+
+    for (const auto& item : items)
+        if (item.getParentDirectory().isDirectory())
+            removeStale (item, log);
+
+    forgetGone (log);
+}
+
+void Staging::forgetGone (const std::function<void (const juce::String&)>& log)
+{
+    // A record without an identity whose entry is there stays for the recovery to name.
+    forgetRecords ([] (const StagingJournal::Record& r)
+                   {
+                       const auto now = NativeSystem::identityOf (r.entry);
+                       return r.identity.known ? now == r.identity : now.known;
+                   }, log);
 }

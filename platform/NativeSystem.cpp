@@ -441,4 +441,39 @@ bool flushVolume (const juce::File& folder)
    #endif
 }
 
+EntryIdentity identityOf (const juce::File& entry)
+{
+    EntryIdentity id;
+   #if JUCE_WINDOWS
+    // No access asked for: reading the attributes needs none, and no share mode is refused.
+    auto* handle = CreateFileW (entry.getFullPathName().toWideCharPointer(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return id;
+
+    BY_HANDLE_FILE_INFORMATION info {};
+
+    if (GetFileInformationByHandle (handle, &info))
+    {
+        id.volume = info.dwVolumeSerialNumber;
+        id.file = ((juce::uint64) info.nFileIndexHigh << 32) | info.nFileIndexLow;
+        id.known = true;
+    }
+
+    CloseHandle (handle);
+   #else
+    struct stat info;
+
+    if (::lstat (entry.getFullPathName().toRawUTF8(), &info) == 0)
+    {
+        id.volume = (juce::uint64) info.st_dev;
+        id.file = (juce::uint64) info.st_ino;
+        id.known = true;
+    }
+   #endif
+    return id;
+}
+
 } // namespace NativeSystem

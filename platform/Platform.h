@@ -188,6 +188,23 @@ namespace NativeSystem
         handle of the folder, or of its volume where the folder's own is refused). */
     bool flushFolder (const juce::File& folder);
 
+    /** What an entry is, whatever name it has: kept by a rename, never shared by two entries
+        that exist at once, and different for anything made in its place after it is deleted
+        (unless the system reuses the number, which only those who can create there could use). */
+    struct EntryIdentity
+    {
+        juce::uint64 volume = 0, file = 0;
+        bool known = false;
+
+        bool operator== (const EntryIdentity& o) const noexcept { return known && o.known && volume == o.volume && file == o.file; }
+        bool operator!= (const EntryIdentity& o) const noexcept { return ! operator== (o); }
+    };
+
+    /** The identity of entry itself, a link never followed (Linux: lstat's device and inode;
+        Windows: volume serial number and file ID from a handle opened with
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS); not known when nothing is there. */
+    EntryIdentity identityOf (const juce::File& entry);
+
     /** Flushes the volume holding folder (Linux: syncfs; Windows: FlushFileBuffers on the
         volume, or on the folder where the volume cannot be opened, as on a share). */
     bool flushVolume (const juce::File& folder);

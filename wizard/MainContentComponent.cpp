@@ -1,5 +1,6 @@
 #include "wizard/MainContentComponent.h"
 #include "wizard/LicenseScreen.h"
+#include "engine/Staging.h"
 #include "payload/PackageMetadata.h"
 #include "wizard/ProductLogo.h"
 #include "platform/Dialogs.h"
@@ -188,6 +189,10 @@ void MainContentComponent::handleCommandMessage (int commandId)
             setBusy (false);
             return;
         }
+
+        // Whatever a run cut short left in any folder it used, whether the rows propose that
+        // folder again or not.
+        Staging::recoverJournaled ([this] (const juce::String& line) { appendLog (line); });
 
         const int n = targets.size();
 

@@ -1,0 +1,210 @@
+#include "engine/StagingJournal.h"
+#include "engine/Staging.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderTrust.h"
+#include "settings/PluginSetupProperties.h"
+
+
+namespace
+{
+    const juce::String header ("PluginSetup staging journal 1");
+    const juce::String unknown ("-");
+
+    /** A journal larger than this is no journal of ours: it holds a few entries per row. */
+    constexpr juce::int64 maxJournalBytes = 1024 * 1024;
+
+    /** Paths go on one line each: the three characters that could break one are escaped. */
+    juce::String escape (const juce::String& path)
+    {
+        return path.replace ("%", "%25").replace ("\n", "%0A").replace ("\r", "%0D");
+    }
+
+    std::optional<juce::String> unescape (const juce::String& text)
+    {
+        juce::String out;
+
+        for (int i = 0; i < text.length(); ++i)
+        {
+            const auto c = text[i];
+
+            if (c != '%')
+            {
+                out << juce::String::charToString (c);
+                continue;
+            }
+
+            const auto code = text.substring (i + 1, i + 3);
+
+            if (code == "25")       out << "%";
+            else if (code == "0A")  out << "\n";
+            else if (code == "0D")  out << "\r";
+            else                    return {};
+
+            i += 2;
+        }
+
+        return out;
+    }
+
+    std::optional<juce::uint64> hexNumber (const juce::String& text)
+    {
+        if (text.isEmpty() || text.length() > 16 || ! text.containsOnly ("0123456789abcdef"))
+            return {};
+
+        return (juce::uint64) text.getHexValue64();
+    }
+
+    void say (const std::function<void (const juce::String&)>& log, const juce::String& line)
+    {
+        if (log)
+            log (line);
+    }
+}
+
+juce::File StagingJournal::getFile()
+{
+    return PluginSetupProperties::getSettingsFile().getParentDirectory().getChildFile ("Staging.journal");
+}
+
+juce::String StagingJournal::format (const std::vector<Record>& records)
+{
+    juce::String text (header + "\n");
+
+    for (const auto& r : records)
+    {
+        // "<volume> <file> <path>", the identity "- -" until the entry is made.
+        if (r.identity.known)
+            text << juce::String::toHexString ((juce::int64) r.identity.volume) << " "
+                 << juce::String::toHexString ((juce::int64) r.identity.file);
+        else
+            text << unknown << " " << unknown;
+
+        text << " " << escape (r.entry.getFullPathName()) << "\n";
+    }
+
+    return text;
+}
+
+std::optional<std::vector<StagingJournal::Record>> StagingJournal::parse (const juce::MemoryBlock& data)
+{
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))
+        return {};
+
+    const auto text = data.toString();
+
+    if (! text.endsWithChar ('\n'))
+        return {};
+
+    const auto lines = juce::StringArray::fromTokens (text.dropLastCharacters (1), "\n", {});
+
+    if (lines.isEmpty() || lines[0] != header)
+        return {};
+
+    std::vector<Record> records;
+
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        const auto& line = lines.getReference (i);
+        const auto volumeText = line.upToFirstOccurrenceOf (" ", false, false);
+        const auto rest = line.fromFirstOccurrenceOf (" ", false, false);
+        const auto fileText = rest.upToFirstOccurrenceOf (" ", false, false);
+        const auto path = unescape (rest.fromFirstOccurrenceOf (" ", false, false));
+
+        // Only a staging name, by a full path, can be one of ours.
+        if (! path || ! juce::File::isAbsolutePath (*path) || ! Staging::isStagingName (juce::File (*path).getFileName()))
+            return {};
+
+        Record r;
+        r.entry = juce::File (*path);
+
+        if (volumeText != unknown || fileText != unknown)
+        {
+            const auto volume = hexNumber (volumeText);
+            const auto file = hexNumber (fileText);
+
+            if (! volume || ! file)
+                return {};
+
+            r.identity = { *volume, *file, true };
+        }
+
+        records.push_back (r);
+    }
+
+    return records;
+}
+
+std::vector<StagingJournal::Record> StagingJournal::read (const std::function<void (const juce::String&)>& log)
+{
+    const auto file = getFile();
+    juce::String why;
+
+    if (const auto untrusted = findUntrustedEntry (file); untrusted.found())
+        why = untrusted.isLink ? "it lies behind a link" : "other users can change it";
+    else if (! file.exists())
+        return {};
+    else if (! file.existsAsFile() || file.getSize() > maxJournalBytes)
+        why = "it is not a journal";
+    else
+    {
+        juce::MemoryBlock data;
+
+        if (! file.loadFileAsData (data))
+            why = "it cannot be read";
+        else if (auto records = parse (data))
+            return *records;
+        else
+            why = "it is malformed";
+    }
+
+    // Nothing it says is acted on: every staging entry is then left where it is.
+    say (log, "Staging journal not used, " + why + ": " + file.getFullPathName());
+    return {};
+}
+
+bool StagingJournal::write (const std::vector<Record>& records, const std::function<void (const juce::String&)>& log)
+{
+    auto& fs = FileSystem::getCurrent();
+    const auto file = getFile();
+    const auto folder = file.getParentDirectory();
+    const auto failed = [&] (const juce::String& why)
+    {
+        say (log, "Could not write the staging journal (" + why + "): " + file.getFullPathName());
+        return false;
+    };
+
+    if (! folder.isDirectory() && fs.createPrivateDirectory (folder).failed())
+        return failed ("no folder");
+
+    if (const auto untrusted = findUntrustedEntry (folder); untrusted.found())
+        return failed (untrusted.isLink ? "the folder lies behind a link" : "other users can change the folder");
+
+    // Its own temporary name: in this folder only the administrators can have made anything, so
+    // one left by a run cut short is this installer's.
+    const auto temp = folder.getChildFile ("Staging.journal.new");
+
+    if ((temp.exists() || temp.isSymbolicLink()) && ! fs.deleteFile (temp, folder))
+        return failed ("the temporary file stays");
+
+    const auto text = format (records);
+
+    // Flushed by the write, and the folder after the rename: on the disk before the entries it names.
+    if (! fs.writeFile (temp, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    {
+        if (! temp.isSymbolicLink())
+            fs.deleteFile (temp, folder);
+
+        return failed ("not written");
+    }
+
+    if (! fs.move (temp, file, folder))
+    {
+        fs.deleteFile (temp, folder);
+        return failed ("not renamed");
+    }
+
+    if (! fs.flushFolder (folder))
+        return failed ("not flushed");
+
+    return true;
+}
