@@ -35,6 +35,7 @@ namespace
         bool killedAfter (int k, const std::function<void()>& pass)
         {
             fs.dieAfter = k;
+            fs.beforeChange = [this] (const juce::String& what) { lastChange = what; };
 
             try                         { pass(); }
             catch (const DiedMidway&)   { return true; }
@@ -88,16 +89,51 @@ namespace
             }
         }
 
-        /** What the next run's preparation does for every row, before anything else. */
+        /** The staging entry that the run's last change made, when it died before the journal
+            could learn what that entry is: the one thing the recovery may not prove its own. */
+        juce::File unrecordedEntry() const
+        {
+            for (const auto* kind : { "create ", "write " })
+                if (lastChange.startsWith (kind))
+                    if (const juce::File made (lastChange.substring (juce::String (kind).length()));
+                        Staging::isStagingName (made.getFileName()))
+                        return made;
+
+            return {};
+        }
+
+        /** No staging entry beside item but the one the recovery left, which it named. */
+        void expectOnlyUnrecordedBeside (const juce::File& item)
+        {
+            for (const auto& f : item.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                                           juce::File::FollowSymlinks::no))
+            {
+                if (! Staging::isStagingName (f.getFileName()))
+                    continue;
+
+                EXPECT_EQ (f, leftUnrecorded) << "left: " << f.getFullPathName();
+                EXPECT_TRUE (log.contains ("Left alone, not made by this installer: " + f.getFullPathName()))
+                    << log.joinIntoString ("\n");
+            }
+        }
+
+        /** What the next run's preparation does: the recovery in every folder the journal
+            names, then for every row. */
         void prepareNextRun (const juce::Array<TargetWork>& targets)
         {
             fs.failAt = fs.alsoFailAt = fs.dieAfter = 0;
+            fs.beforeChange = nullptr;
+            leftUnrecorded = unrecordedEntry();
+            lastChange.clear();
+            const auto toLog = [this] (const juce::String& line) { log.add (line); };
+
+            Staging::recoverJournaled (toLog);
 
             for (auto& t : targets)
-                Staging::removeStale (t.getInstallFile(), [this] (const juce::String& line) { log.add (line); });
+                Staging::removeStale (t.getInstallFile(), toLog);
 
             for (auto& t : targets)
-                expectNoStagingBeside (t.getInstallFile());
+                expectOnlyUnrecordedBeside (t.getInstallFile());
         }
 
         /** A complete, undisturbed update leaves exactly the new version of every item. */
@@ -109,10 +145,15 @@ namespace
 
             for (auto& t : targets)
             {
-                expectNoStagingBeside (t.getInstallFile());
+                expectOnlyUnrecordedBeside (t.getInstallFile());
                 EXPECT_EQ (versionAt (t.getInstallFile(), t), "new") << t.displayName;
             }
+
+            leftUnrecorded = juce::File();
         }
+
+        juce::String lastChange;        // what the run did last before it died
+        juce::File leftUnrecorded;      // made by that change, so never recorded with its identity
     };
 }
 
@@ -203,7 +244,7 @@ TEST_F (InterruptedPassTest, UninstallKilledAfterAnyChangeLeavesEachItemWholeOrG
         for (auto& t : targets)
         {
             const auto item = t.getInstallFile();
-            expectNoStagingBeside (item);
+            expectOnlyUnrecordedBeside (item);
 
             if (t.filePattern.isNotEmpty())
             {
