@@ -173,11 +173,15 @@ bool StagingJournal::write (const std::vector<Record>& records, const std::funct
         return false;
     };
 
-    if (! folder.isDirectory() && fs.createPrivateDirectory (folder).failed())
-        return failed ("no folder");
+    // Judged before anything is made in it, and again once the folder is there.
+    for (const bool made : { false, true })
+    {
+        if (const auto untrusted = findUntrustedEntry (folder); untrusted.found())
+            return failed (untrusted.isLink ? "the folder lies behind a link" : "other users can change the folder");
 
-    if (const auto untrusted = findUntrustedEntry (folder); untrusted.found())
-        return failed (untrusted.isLink ? "the folder lies behind a link" : "other users can change the folder");
+        if (! made && ! folder.isDirectory() && fs.createPrivateDirectory (folder).failed())
+            return failed ("no folder");
+    }
 
     // Its own temporary name: in this folder only the administrators can have made anything, so
     // one left by a run cut short is this installer's.
@@ -203,7 +207,8 @@ bool StagingJournal::write (const std::vector<Record>& records, const std::funct
         return failed ("not renamed");
     }
 
-    if (! fs.flushFolder (folder))
+    // Where the folder's own flush is refused, its volume's puts the rename on the disk as well.
+    if (! fs.flushFolder (folder) && ! fs.flushVolume (folder))
         return failed ("not flushed");
 
     return true;

@@ -6,6 +6,8 @@
 
 #include "StagedUpdateSupport.h"
 #include "engine/Staging.h"
+#include "engine/StagingJournal.h"
+#include <utility>
 
 using namespace staged_update_test;
 
@@ -35,7 +37,7 @@ namespace
         bool killedAfter (int k, const std::function<void()>& pass)
         {
             fs.dieAfter = k;
-            fs.beforeChange = [this] (const juce::String& what) { lastChange = what; };
+            fs.beforeChange = [this] (const juce::String& what) { noteUnrecorded (what); };
 
             try                         { pass(); }
             catch (const DiedMidway&)   { return true; }
@@ -89,17 +91,21 @@ namespace
             }
         }
 
-        /** The staging entry that the run's last change made, when it died before the journal
-            could learn what that entry is: the one thing the recovery may not prove its own. */
-        juce::File unrecordedEntry() const
+        /** Follows the changes for a staging entry that is made but not yet in the journal with
+            its identity (the journal's next rename puts it there): if the run dies in between,
+            that entry is the one thing the recovery may not prove its own. */
+        void noteUnrecorded (const juce::String& what)
         {
-            for (const auto* kind : { "create ", "write " })
-                if (lastChange.startsWith (kind))
-                    if (const juce::File made (lastChange.substring (juce::String (kind).length()));
-                        Staging::isStagingName (made.getFileName()))
-                        return made;
+            const auto journalTemp = StagingJournal::getFile().getSiblingFile ("Staging.journal.new");
 
-            return {};
+            if (what.startsWith ("move " + journalTemp.getFullPathName()))
+                unrecorded = juce::File();
+
+            for (const auto* kind : { "create ", "write " })
+                if (what.startsWith (kind))
+                    if (const juce::File made (what.substring (juce::String (kind).length()));
+                        Staging::isStagingName (made.getFileName()))
+                        unrecorded = made;
         }
 
         /** No staging entry beside item but the one the recovery left, which it named. */
@@ -123,8 +129,7 @@ namespace
         {
             fs.failAt = fs.alsoFailAt = fs.dieAfter = 0;
             fs.beforeChange = nullptr;
-            leftUnrecorded = unrecordedEntry();
-            lastChange.clear();
+            leftUnrecorded = std::exchange (unrecorded, juce::File());
             const auto toLog = [this] (const juce::String& line) { log.add (line); };
 
             Staging::recoverJournaled (toLog);
@@ -152,8 +157,8 @@ namespace
             leftUnrecorded = juce::File();
         }
 
-        juce::String lastChange;        // what the run did last before it died
-        juce::File leftUnrecorded;      // made by that change, so never recorded with its identity
+        juce::File unrecorded;          // made by the run, not yet recorded with its identity
+        juce::File leftUnrecorded;      // what the run died with there
     };
 }
 

@@ -177,6 +177,9 @@ TEST_F (StagedUpdateTest, InterruptedRunIsClearedUpByTheNextOne)
     staging.getChildFile ("Plates/Plate.oskel").setReadOnly (true, false);
     ASSERT_TRUE (bundle.moveFileTo (bundle.getSiblingFile (".pluginsetup~Oskel.aaxplugin~cafef00d.old")));
     writeText (bundle.getSiblingFile (".pluginsetup~Oskel.aaxplugin~11111111/desktop.ini"), "desktop v2");
+    journalAsMade ({ vst.getSiblingFile (".pluginsetup~Oskel.dll~0badf00d"), staging,
+                     bundle.getSiblingFile (".pluginsetup~Oskel.aaxplugin~cafef00d.old"),
+                     bundle.getSiblingFile (".pluginsetup~Oskel.aaxplugin~11111111") });
 
     // The next update: its bundle is damaged, so the bundle must be the old one, put back.
     const Version broken (makeDamagedUpdate ("AAX/Oskel.aaxplugin/desktop.ini"));
@@ -191,6 +194,7 @@ TEST_F (StagedUpdateTest, InterruptedRunIsClearedUpByTheNextOne)
 
     // An uninstall clears up too.
     writeText (vst.getSiblingFile (".pluginsetup~Oskel.dll~feedf00d"), "half a plug-");
+    journalAsMade ({ vst.getSiblingFile (".pluginsetup~Oskel.dll~feedf00d") });
     ASSERT_TRUE (uninstall (v2, targets).completed);
     EXPECT_FALSE (vst.exists());
     expectNoStagingBeside (vst);

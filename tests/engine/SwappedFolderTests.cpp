@@ -92,6 +92,9 @@ TEST_P (SwappedFolderTest, NothingBehindTheLinkChanges)
     NativeSystem::setReadOnly (home.getParentDirectory(), home, false);
     writeText (home.getChildFile ("Takes/take1.oskel"), "a take of the library");
 
+    if (c.staleEntry)
+        journalAsMade ({ home });      // left by a run cut short
+
     // Listed as put there by the installer: only a file of its own is ever deleted.
     auto installed = InstalledFiles::readFor (item, [] (const juce::String&) {});
     ASSERT_TRUE (installed.addAsItIs (item, item.getChildFile ("Takes/take1.oskel")) || c.staleEntry);

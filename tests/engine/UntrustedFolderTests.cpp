@@ -90,18 +90,26 @@ TEST (UntrustedFolder, LibraryFolderOthersCanChangeIsAFailedTargetAndNothingInIt
             if (! c.plant (planted))
                 GTEST_SKIP() << "cannot change owners or modes here";
 
+            // Planted above the installer's own folder, it takes the staging journal too: then
+            // no target stages anything (the VST3 plug-in's prompt answered "Ignore").
+            const bool journalRefused = juce::String (c.planted).isEmpty() || juce::String (c.planted) == "Wendral";
             const auto before = treeOf (m.platform.commonAppData);
             m.dialogs.shown.clear();
             m.log.clear();
 
+            if (journalRefused && install)
+                m.dialogs.answer ({ 2 });
+
             const auto result = m.run (install, { m.library(), m.vst3() });
 
             EXPECT_TRUE (result.completed);
-            EXPECT_EQ (result.notInstalled, juce::StringArray { "Oskel Content Library" }) << "a failed target";
+            EXPECT_EQ (result.notInstalled, (journalRefused && install ? juce::StringArray { "Oskel Content Library", "VST3 64bit" }
+                                                                       : juce::StringArray { "Oskel Content Library" }))
+                << "a failed target";
             EXPECT_TRUE (result.setAside.isEmpty());
             EXPECT_EQ (treeOf (m.platform.commonAppData), before) << "nothing written into it or removed from it";
 
-            ASSERT_EQ (m.dialogs.shown.size(), 1u) << m.dialogs.titles().joinIntoString (", ");
+            ASSERT_EQ (m.dialogs.shown.size(), journalRefused && install ? 2u : 1u) << m.dialogs.titles().joinIntoString (", ");
             const auto& box = m.dialogs.shown[0];
             EXPECT_EQ (box.title, "Folder not used");
             EXPECT_TRUE (box.message.startsWith ((c.isLink ? "This folder is a link that the installer did not make:\n"
@@ -112,7 +120,7 @@ TEST (UntrustedFolder, LibraryFolderOthersCanChangeIsAFailedTargetAndNothingInIt
                                            + ": " + planted.getFullPathName())) << m.log.joinIntoString ("\n");
 
             // The pass goes on with the next target.
-            EXPECT_EQ (m.vst3().getInstallFile().existsAsFile(), install);
+            EXPECT_EQ (m.vst3().getInstallFile().existsAsFile(), install && ! journalRefused);
         }
     }
 }
