@@ -56,8 +56,21 @@ namespace
             }
 
             PayloadArchive::EntryReader reader (context.archive, index);
+            bool recorded = false;
 
-            if (writeArchiveEntry (reader, temp) && fs.flushFiles ({ temp }) && Staging::recordMade (temp))
+            // The file exists once its first piece is asked for: the journal learns what it is
+            // then, before the long write, so that a run killed while writing leaves nothing the
+            // next one cannot prove its own.
+            const auto source = [&] (void* dest, int maxBytes)
+            {
+                if (! recorded && ! (recorded = Staging::recordMade (temp)))
+                    return -1;
+
+                return reader.read (dest, maxBytes);
+            };
+
+            if (reader.getOpenResult() == PayloadArchive::ReadResult::ok && fs.writeFile (temp, source)
+                 && fs.flushFiles ({ temp }))
                 return true;
 
             if (! temp.isSymbolicLink())

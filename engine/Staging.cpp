@@ -74,6 +74,16 @@ namespace
         return false;
     }
 
+    /** True when the journal announced entry before it was made and never learnt what it is. */
+    bool announcedOnly (const Records& records, const juce::File& entry)
+    {
+        for (const auto& r : records)
+            if (r.entry == entry && ! r.identity.known)
+                return true;
+
+        return false;
+    }
+
     /** Adds a record of entry, which is about to be made or to hold what from holds now. */
     bool record (const juce::File& entry, const juce::File& from)
     {
@@ -204,6 +214,19 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
         if (NativeSystem::canOthersChange (entry))
         {
             log ("Left alone, other users can change it: " + entry.getFullPathName());
+            continue;
+        }
+
+        // A staging folder the journal announced, made a moment before the run ended and so never
+        // identified: empty, it holds nothing anyone could lose, and rmdir takes nothing else.
+        if (! recordedAsItIs (records, entry) && announcedOnly (records, entry) && entry.isDirectory()
+             && entry.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        {
+            log ("Remove Stale: " + entry.getFullPathName());
+
+            if (! fs.deleteFile (entry))
+                log ("Could not remove: " + entry.getFullPathName());
+
             continue;
         }
 
