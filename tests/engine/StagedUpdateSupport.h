@@ -7,7 +7,7 @@
 #include "support/FaultyFileSystem.h"
 #include "support/ProductTargets.h"
 #include "engine/Passes.h"
-#include "engine/StagingJournal.h"
+#include "support/StagingJournalSupport.h"
 #include "settings/PluginSetupProperties.h"
 
 using namespace engine_test;
@@ -112,17 +112,6 @@ namespace staged_update_test
         }
 
         return files;
-    }
-
-    /** Records entries in the staging journal as they are now, as the run that made them did. */
-    inline void journalAsMade (std::initializer_list<juce::File> entries)
-    {
-        auto records = StagingJournal::read ({});
-
-        for (const auto& e : entries)
-            records.push_back ({ e, NativeSystem::identityOf (e) });
-
-        ASSERT_TRUE (StagingJournal::write (records, {}));
     }
 
     struct RecordingListener : public PassListener

@@ -2,6 +2,7 @@
 
 #include "support/TestWizard.h"
 #include "engine/EngineTestSupport.h"
+#include "support/StagingJournalSupport.h"
 
 namespace
 {
@@ -345,6 +346,7 @@ TEST (Passes, TheNextPreparationPutsBackABundleThatAKilledSwapLeftAside)
     const auto staged = folder.getChildFile (".pluginsetup~Oskel.aaxplugin~11111111");
     ASSERT_TRUE (bundle.moveFileTo (aside));
     ASSERT_TRUE (staged.getChildFile ("desktop.ini").create().wasOk());
+    journalAsMade ({ aside, staged });      // as the killed run recorded them
     t.dialogs.shown.clear();
 
     ww.nextRun();
