@@ -74,6 +74,12 @@ namespace
         return false;
     }
 
+    bool isEmpty (const juce::File& entry)
+    {
+        return entry.isDirectory() ? entry.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0
+                                   : entry.existsAsFile() && entry.getSize() == 0;
+    }
+
     /** True when the journal announced entry before it was made and never learnt what it is. */
     bool announcedOnly (const Records& records, const juce::File& entry)
     {
@@ -217,10 +223,10 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
             continue;
         }
 
-        // A staging folder the journal announced, made a moment before the run ended and so never
-        // identified: empty, it holds nothing anyone could lose, and rmdir takes nothing else.
-        if (! recordedAsItIs (records, entry) && announcedOnly (records, entry) && entry.isDirectory()
-             && entry.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        // An entry the journal announced, made a moment before the run ended and so never
+        // identified: empty, it holds nothing anyone could lose (a folder goes by a call that
+        // removes only an empty one).
+        if (! recordedAsItIs (records, entry) && announcedOnly (records, entry) && isEmpty (entry))
         {
             log ("Remove Stale: " + entry.getFullPathName());
 

@@ -53,8 +53,8 @@ namespace Staging
         set aside and never put back returns to its place if nothing has taken it (asking
         "Retry" when the move fails; it is never deleted while the item is missing); every other
         staging entry of item that the journal holds with its identity is deleted, and so is an
-        empty folder that it announced and never learnt the identity of (the run ended between its
-        making and its record; an empty folder holds nothing to lose). Everything else of a
+        empty file or folder that it announced and never learnt the identity of (the run ended
+        between its making and its record; an empty entry holds nothing to lose). Everything else of a
         staging name is left alone, and logged: what the journal does not hold or
         holds with another identity, a link, an entry that others can change, and everything in a
         folder that others can change (FolderTrust.h). The journal then forgets item's entries,

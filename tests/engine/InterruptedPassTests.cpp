@@ -132,10 +132,20 @@ namespace
             leftUnrecorded = std::exchange (unrecorded, juce::File());
             const auto toLog = [this] (const juce::String& line) { log.add (line); };
 
+            const bool empty = leftUnrecorded.isDirectory()
+                                 ? leftUnrecorded.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0
+                                 : leftUnrecorded.existsAsFile() && leftUnrecorded.getSize() == 0;
+
             Staging::recoverJournaled (toLog);
 
             for (auto& t : targets)
                 Staging::removeStale (t.getInstallFile(), toLog);
+
+            // Announced, and empty: nothing in it to lose.
+            if (empty)
+            {
+                EXPECT_FALSE (leftUnrecorded.exists()) << leftUnrecorded.getFullPathName();
+            }
 
             for (auto& t : targets)
                 expectOnlyUnrecordedBeside (t.getInstallFile());
