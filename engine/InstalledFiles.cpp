@@ -274,13 +274,22 @@ bool InstalledFiles::writeFor (const juce::File& item, const std::function<void 
     Staging::removeStale (file, log);
     const auto temp = Staging::newEntryBeside (file);
     juce::MemoryInputStream content (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
-    const auto fromText = [&content] (void* dest, int maxBytes) { return content.read (dest, maxBytes); };
+    bool recorded = false;
+
+    // Identified in the staging journal as soon as it exists, before its content is written.
+    const auto fromText = [&] (void* dest, int maxBytes)
+    {
+        if (! recorded && ! (recorded = Staging::recordMade (temp)))
+            return -1;
+
+        return content.read (dest, maxBytes);
+    };
 
     if (temp == juce::File())
         return failed ("no staging journal");
 
     // On the disk whole before it takes the old list's place.
-    if (! fs.writeFile (temp, fromText) || ! fs.flushFiles ({ temp }) || ! Staging::recordMade (temp))
+    if (! fs.writeFile (temp, fromText) || ! fs.flushFiles ({ temp }))
     {
         if (! temp.isSymbolicLink())
             fs.deleteFile (temp, folder);
