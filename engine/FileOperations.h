@@ -2,6 +2,7 @@
 
 #include "engine/EngineContext.h"
 #include "payload/PayloadArchive.h"
+#include "platform/FolderTrust.h"
 #include <optional>
 
 /** A removal never deletes more than this many files from one item. */
@@ -32,6 +33,12 @@ bool isItemDirectlyInFolder (const TargetWork& target);
     can change, there or above it (FolderTrust.h), is refused with a box that names it: the
     target is not installed and the pass goes on. Nothing when the step may go ahead. */
 std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber, EngineContext& context);
+
+/** The first entry of the target's destination, or its item, that the elevated installer
+    must not trust, which checkBeforeStep refuses. Only folders below the machine-wide data
+    folder are checked: there a standard user may have been first. A link at the item's place
+    is not refused here: it is removed as itself. */
+UntrustedEntry findUntrustedDestination (const TargetWork& target);
 
 /** The box that refuses a folder: its title, and its message for the target named displayName. */
 extern const juce::String folderRefusedTitle;

@@ -77,9 +77,10 @@ juce::File Staging::findSetAside (const juce::File& item)
     return {};
 }
 
-void Staging::removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log)
+Staging::PutBack Staging::removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log)
 {
     auto& fs = FileSystem::getCurrent();
+    auto putBack = PutBack::done;
 
     // In a folder that others can change, what looks like ours may be theirs.
     if (const auto untrusted = findUntrustedEntry (item.getParentDirectory()); untrusted.found())
@@ -87,7 +88,7 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
         if (! entriesOf (item).isEmpty())
             log ("Left alone, in a folder other users can change: " + untrusted.entry.getFullPathName());
 
-        return;
+        return putBack;
     }
 
     for (const auto& entry : entriesOf (item))
@@ -115,13 +116,21 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
             log ("Put back: " + entry.getFullPathName());
 
             const auto back = retryUntilDone ([&] { return fs.move (entry, item); },
-                                              [&] { return closeApplications + "Could not remove/replace the "
+                                              [&] { return closeApplications + "Could not put back the "
                                                              + (entry.isDirectory() ? "directory" : "file")
-                                                             + ":\n" + item.getFullPathName(); });
+                                                             + " installed before:\n" + item.getFullPathName()
+                                                             + "\nIt waits beside it as:\n" + entry.getFullPathName(); });
 
-            if (back != PromptedResult::done)
-                log ("Set aside: " + entry.getFullPathName());
+            if (back == PromptedResult::done)
+                continue;
 
+            log ("Set aside: " + entry.getFullPathName());
+
+            // "Cancel Installation" ends the pass here, before anything else is touched.
+            if (back == PromptedResult::cancelled)
+                return PutBack::cancelled;
+
+            putBack = PutBack::ignored;
             continue;
         }
 
@@ -130,4 +139,6 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
         if (! deleteEntry (entry))
             log ("Could not remove: " + entry.getFullPathName());
     }
+
+    return putBack;
 }

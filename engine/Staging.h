@@ -30,6 +30,9 @@ namespace Staging
         "Retry" when the move fails; it is never deleted while the item is missing); every other
         staging entry of item is deleted. A link of a staging name, or an entry that others
         can change, was planted, not made by us: it is left alone, and logged; so is everything
-        in a folder that others can change (FolderTrust.h). */
-    void removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log);
+        in a folder that others can change (FolderTrust.h). Returns the user's answer at the
+        put-back's prompt: ignored when an old item still waits aside, cancelled when the pass is
+        to stop; done otherwise. */
+    enum class PutBack { done, ignored, cancelled };
+    PutBack removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log);
 }

@@ -81,7 +81,7 @@ juce::PropertiesFile* PluginSetupProperties::getCommonSettings()
             if (log != nullptr)
                 log ("Settings file ignored, " + why + ": " + file.getFullPathName());
 
-            Dialogs::getCurrent().showMessageBox (Dialogs::Icon::warning, "Settings not used",
+            Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Settings not used",
                                                   what + "\n\nThe installer neither reads nor writes its "
                                                   "settings there: the folders chosen in earlier runs are not proposed, "
                                                   "and those chosen now are not remembered.\n" + whatToDo
