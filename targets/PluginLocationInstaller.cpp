@@ -66,7 +66,10 @@ bool PluginLocationInstaller::prepareTarget()
 
     folderChooser.setCurrentFile (findInstallFolder(), true, juce::dontSendNotification);
 
-    if (! recoverInterruptedRun (getDestinationFolder().getFullPathName()))
+    // The proposal is mostly the remembered folder: an answer given there is not asked for again.
+    const auto proposed = getDestinationFolder().getFullPathName();
+
+    if (proposed != rememberedLocation && ! recoverInterruptedRun (proposed))
         return false;
 
     installToggle.setButtonText (getDisplayName());
