@@ -121,8 +121,10 @@ TEST (EndBoxTruth, ALibraryWithRefusedFilesKeepsItsOldFilesAndTheBoxSaysWhatChan
         const auto refused = juce::String (c.refused);
         fs.failIf = [&] (const juce::String& what)
         {
+            // Not the moves inside the staging folder that write each file there.
+            const auto name = juce::File (what.fromFirstOccurrenceOf (" ", false, false)).getFileName();
             return what.startsWith (staging) && what.containsChar (juce::File::getSeparatorChar())
-                && (refused.isEmpty() || what.endsWith (juce::File::getSeparatorString() + refused));
+                && ! name.startsWith (".pluginsetup~") && (refused.isEmpty() || name == refused);
         };
 
         startAgain (t, makeSecondVersion(), { 1, 2, 2, 2, 2, 2 });
@@ -130,6 +132,7 @@ TEST (EndBoxTruth, ALibraryWithRefusedFilesKeepsItsOldFilesAndTheBoxSaysWhatChan
         t.inside->buttonClicked (&t.inside->installButton);
 
         ASSERT_FALSE (fs.failed.isEmpty());
+        ASSERT_FALSE (t.dialogs.titles().contains ("Error")) << "the new library was staged whole";
         EXPECT_EQ (libraryFiles (library), c.files);
         ASSERT_EQ (t.dialogs.shown.back().title, "Installation is incomplete!");
         EXPECT_EQ (t.dialogs.shown.back().message, c.message);
