@@ -260,3 +260,39 @@ TEST (EndBoxTruth, APluginThatCanBeRenamedButNotDeletedIsAskedAboutAndStaysInIts
         }
     }
 }
+
+//==============================================================================
+TEST (EndBoxTruth, TheSummaryNeitherListsNorCountsALibraryThePassWillRefuse)
+{
+   #if JUCE_LINUX
+    // A standard user made the library's default folder before any installation: the pass will
+    // refuse it, so the summary must not promise to replace the library or charge its size.
+    TestWizard t (makeProductZip());
+    const auto folder = getCommonProductFolder ("Oskel");
+    const auto theirs = folder.getChildFile ("Library.Oskel/take1.oskel");
+    ASSERT_TRUE (theirs.create().wasOk() && theirs.replaceWithText ("a take"));
+
+    if (::chown (folder.getFullPathName().toRawUTF8(), 1234, 1234) != 0)
+        GTEST_SKIP() << "cannot change owners here";
+
+    t.create();
+    t.agree();
+    ASSERT_EQ (t.row ("ContentLibrary")->getDestinationFolder(), folder);
+
+    for (auto* r : t.inside->targets)
+        r->getInstallToggle().setToggleState (r == t.row ("ContentLibrary"), juce::dontSendNotification);
+
+    t.dialogs.answer ({ 1 });
+    t.inside->buttonClicked (&t.inside->installButton);
+
+    ASSERT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Folder not used",
+                                                        "Installation is incomplete!" }));
+    EXPECT_EQ (t.dialogs.shown[0].message, "The following directories will not be used:\n" + folder.getFullPathName() + "\n\n\n\n");
+
+    // Like every other box that tells the user something, not a warning of its own kind.
+    EXPECT_EQ (t.dialogs.shown[1].icon, Dialogs::Icon::info);
+    EXPECT_EQ (theirs.loadFileAsString(), "a take");
+   #else
+    GTEST_SKIP() << "owners are changed the Linux way here";
+   #endif
+}

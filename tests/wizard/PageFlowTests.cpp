@@ -301,9 +301,17 @@ TEST (Passes, LibraryFolderOthersCanChangeEndsIncompleteWithTheBoxInBothPasses)
         SCOPED_TRACE (install ? "install" : "uninstall");
 
         if (install)
+        {
             t.agree();
+        }
         else
+        {
+            // A plug-in of the product elsewhere, so that "Uninstall" is offered: the refused
+            // library alone holds nothing the installer would remove.
+            ASSERT_TRUE (t.row ("VST3_64")->getInstallFile().create().wasOk());
             ww.nextRun();
+            ASSERT_TRUE (t.inside->uninstallButton.isEnabled());
+        }
 
         ASSERT_EQ (t.row ("ContentLibrary")->getDestinationFolder(), folder);
 
