@@ -83,6 +83,28 @@ std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int6
     return {};
 }
 
+bool isLinkedLibrary (const TargetWork& target)
+{
+    return target.filePattern.isNotEmpty() && target.destinationFolder != juce::File()
+        && target.getInstallFile().isSymbolicLink();
+}
+
+std::optional<StepOutcome> refuseLinkedLibrary (const TargetWork& target, EngineContext& context)
+{
+    if (! isLinkedLibrary (target))
+        return {};
+
+    const auto item = target.getInstallFile().getFullPathName();
+    context.log ("Folder refused, it is a link: " + item);
+    Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, folderRefusedTitle,
+                                          "This folder is a link to another folder:\n" + item + "\n\n" + target.displayName
+                                            + " is left out: the installer does not update a library through a link, "
+                                              "nor replace the link.\nMove the library back to this folder, then run "
+                                              "the installer again.",
+                                          {});
+    return StepOutcome::notInstalled;
+}
+
 bool isItemDirectlyInFolder (const TargetWork& target)
 {
     const auto& name = target.itemName;

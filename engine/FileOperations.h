@@ -40,6 +40,15 @@ std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int6
     is not refused here: it is removed as itself. */
 UntrustedEntry findUntrustedDestination (const TargetWork& target);
 
+/** True when the target is the content library and its item is a link (an administrator moved
+    the library elsewhere and left a link): an update would replace the link with a new folder
+    and cut the user's files off from the library, so the installation leaves it alone. */
+bool isLinkedLibrary (const TargetWork& target);
+
+/** For a linked library (isLinkedLibrary): logs it and shows the box that says it is left alone,
+    and returns notInstalled; nothing for any other target. */
+std::optional<StepOutcome> refuseLinkedLibrary (const TargetWork& target, EngineContext& context);
+
 /** The box that refuses a folder: its title, and its message for the target named displayName. */
 extern const juce::String folderRefusedTitle;
 juce::String folderRefusedMessage (const juce::String& reason, const juce::String& displayName);

@@ -433,6 +433,9 @@ StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& cont
     if (const auto refused = checkBeforeStep (target, 954256, context))
         return *refused;
 
+    if (const auto refused = refuseLinkedLibrary (target, context))
+        return *refused;
+
     const auto& dest = target.destinationFolder;
 
     if (! dest.isDirectory())

@@ -200,6 +200,13 @@ void PluginLocationInstaller::addToPlan (InstallPlan& plan, bool install)
         return;
     }
 
+    // Nor does an installation update a library that is a link; an uninstallation removes the link.
+    if (install && isLinkedLibrary (describe()))
+    {
+        plan.foldersNotUsed.add (getInstallFile());
+        return;
+    }
+
     if (! dest.isDirectory())
         plan.foldersToCreate.add (dest);
 

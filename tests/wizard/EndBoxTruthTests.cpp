@@ -296,3 +296,40 @@ TEST (EndBoxTruth, TheSummaryNeitherListsNorCountsALibraryThePassWillRefuse)
     GTEST_SKIP() << "owners are changed the Linux way here";
    #endif
 }
+
+//==============================================================================
+TEST (EndBoxTruth, ALibraryAnAdministratorMovedBehindALinkIsLeftAloneWithABox)
+{
+    // The library installed, then moved to another disk with a link left in its place.
+    TestWizard t (makeProductZip());
+    const auto folder = t.platform.root.getChildFile ("Libraries");
+    const auto library = folder.getChildFile ("Library.Oskel");
+    const auto moved = t.platform.root.getChildFile ("Other disk").getChildFile ("Library.Oskel");
+    installFirstVersion (t, { "ContentLibrary" }, folder);
+
+    ASSERT_TRUE (moved.getParentDirectory().createDirectory().wasOk());
+    library.setReadOnly (false, false);
+    ASSERT_TRUE (library.moveFileTo (moved));
+    ASSERT_TRUE (moved.createSymbolicLink (library, true));
+    ASSERT_TRUE (moved.getChildFile ("My Room.wav").replaceWithText ("the user's own recording"));
+    const auto before = libraryFiles (moved);
+
+    startAgain (t, makeSecondVersion(), { 1 });
+    t.selectOnly ({ "ContentLibrary" }, folder);
+    t.inside->buttonClicked (&t.inside->installButton);
+
+    ASSERT_EQ (t.dialogs.titles(), juce::StringArray ({ "Please confirm the installation settings:", "Folder not used",
+                                                        "Installation is incomplete!" }));
+    EXPECT_EQ (t.dialogs.shown[0].message, "The following directories will not be used:\n" + library.getFullPathName() + "\n\n\n\n");
+    EXPECT_EQ (t.dialogs.shown[1].message, "This folder is a link to another folder:\n" + library.getFullPathName()
+                                             + "\n\nOskel Content Library is left out: the installer does not update a "
+                                               "library through a link, nor replace the link.\nMove the library back to "
+                                               "this folder, then run the installer again.");
+    EXPECT_EQ (t.dialogs.shown[2].message, "These parts of the product could not be installed:\nOskel Content Library\n"
+                                           "\nWhat was installed there before has been left in place.");
+
+    EXPECT_TRUE (library.isSymbolicLink());
+    EXPECT_EQ (library.getLinkedTarget(), moved);
+    EXPECT_EQ (libraryFiles (moved), before);
+    EXPECT_EQ (moved.getChildFile ("My Room.wav").loadFileAsString(), "the user's own recording");
+}
