@@ -35,23 +35,16 @@ juce::String folderRefusedMessage (const juce::String& reason, const juce::Strin
              "installer again.";
 }
 
-namespace
+UntrustedEntry findUntrustedDestination (const TargetWork& target)
 {
-    /** The first entry of the target's destination, or its item, that the elevated installer
-        must not trust. Only folders below the machine-wide data folder are checked: there a
-        standard user may have been first. A link at the item's place is not refused here: it
-        is removed as itself. */
-    UntrustedEntry findUntrustedDestination (const TargetWork& target)
-    {
-        auto untrusted = findUntrustedEntry (target.destinationFolder);
-        const auto item = target.getInstallFile();
+    auto untrusted = findUntrustedEntry (target.destinationFolder);
+    const auto item = target.getInstallFile();
 
-        if (! untrusted.found() && item.exists() && ! item.isSymbolicLink()
-             && liesInCommonDataFolder (item) && NativeSystem::canOthersChange (item))
-            untrusted = { item, false };
+    if (! untrusted.found() && item.exists() && ! item.isSymbolicLink()
+         && liesInCommonDataFolder (item) && NativeSystem::canOthersChange (item))
+        untrusted = { item, false };
 
-        return untrusted;
-    }
+    return untrusted;
 }
 
 std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber, EngineContext& context)
@@ -82,12 +75,34 @@ std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int6
     {
         context.log ("Folder refused, " + juce::String (untrusted.isLink ? "it is a link" : "other users can change it")
                        + ": " + untrusted.entry.getFullPathName());
-        Dialogs::getCurrent().showMessageBox (Dialogs::Icon::warning, folderRefusedTitle,
+        Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, folderRefusedTitle,
                                               folderRefusedMessage (untrusted.describe(), target.displayName), {});
         return StepOutcome::notInstalled;
     }
 
     return {};
+}
+
+bool isLinkedLibrary (const TargetWork& target)
+{
+    return target.filePattern.isNotEmpty() && target.destinationFolder != juce::File()
+        && target.getInstallFile().isSymbolicLink();
+}
+
+std::optional<StepOutcome> refuseLinkedLibrary (const TargetWork& target, EngineContext& context)
+{
+    if (! isLinkedLibrary (target))
+        return {};
+
+    const auto item = target.getInstallFile().getFullPathName();
+    context.log ("Folder refused, it is a link: " + item);
+    Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, folderRefusedTitle,
+                                          "This folder is a link to another folder:\n" + item + "\n\n" + target.displayName
+                                            + " is left out: the installer does not update a library through a link, "
+                                              "nor replace the link.\nMove the library back to this folder, then run "
+                                              "the installer again.",
+                                          {});
+    return StepOutcome::notInstalled;
 }
 
 bool isItemDirectlyInFolder (const TargetWork& target)

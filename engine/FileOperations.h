@@ -2,6 +2,7 @@
 
 #include "engine/EngineContext.h"
 #include "payload/PayloadArchive.h"
+#include "platform/FolderTrust.h"
 #include <optional>
 
 /** A removal never deletes more than this many files from one item. */
@@ -32,6 +33,21 @@ bool isItemDirectlyInFolder (const TargetWork& target);
     can change, there or above it (FolderTrust.h), is refused with a box that names it: the
     target is not installed and the pass goes on. Nothing when the step may go ahead. */
 std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber, EngineContext& context);
+
+/** The first entry of the target's destination, or its item, that the elevated installer
+    must not trust, which checkBeforeStep refuses. Only folders below the machine-wide data
+    folder are checked: there a standard user may have been first. A link at the item's place
+    is not refused here: it is removed as itself. */
+UntrustedEntry findUntrustedDestination (const TargetWork& target);
+
+/** True when the target is the content library and its item is a link (an administrator moved
+    the library elsewhere and left a link): an update would replace the link with a new folder
+    and cut the user's files off from the library, so the installation leaves it alone. */
+bool isLinkedLibrary (const TargetWork& target);
+
+/** For a linked library (isLinkedLibrary): logs it and shows the box that says it is left alone,
+    and returns notInstalled; nothing for any other target. */
+std::optional<StepOutcome> refuseLinkedLibrary (const TargetWork& target, EngineContext& context);
 
 /** The box that refuses a folder: its title, and its message for the target named displayName. */
 extern const juce::String folderRefusedTitle;

@@ -304,7 +304,7 @@ namespace
             entries.add (entry.getFile());      // parents before what is inside them
 
         juce::Array<juce::File> changedFolders;     // where something new was given its name
-        bool whole = true;
+        bool whole = true, refused = false;
 
         for (const auto& entry : entries)
         {
@@ -350,6 +350,7 @@ namespace
                 return finish (StepOutcome::stopped);
 
             whole = whole && result == PromptedResult::done;
+            refused = refused || result == PromptedResult::ignored;
             changedFolders.addIfNotAlreadyThere (destination.getParentDirectory());
         }
 
@@ -361,19 +362,31 @@ namespace
             flushed = flushAfterRenames (folder, context) && flushed;
 
         whole = whole && flushed;
+        bool anyDeleted = false;
 
-        // A file that would not go leaves an old file the new library does not have.
-        for (const auto& f : flushed ? ourOldFiles : juce::Array<juce::File>())
+        // A new file that did not arrive keeps the old files the new library does not have: the
+        // library is then the old one where it is not the new one, and nothing of it is lost.
+        for (const auto& f : flushed && ! refused ? ourOldFiles : juce::Array<juce::File>())
         {
-            if (! liesBeyondLink (item, f, false) && ! newFiles.contains (f.getRelativePathFrom (item), ignoreCase)
-                 && ! fs.deleteFile (f, target.destinationFolder))
+            if (liesBeyondLink (item, f, false) || newFiles.contains (f.getRelativePathFrom (item), ignoreCase))
+                continue;
+
+            if (fs.deleteFile (f, target.destinationFolder))
+            {
+                anyDeleted = true;
+            }
+            else
             {
                 context.log ("Could not remove: " + f.getFullPathName());
                 whole = false;
             }
         }
 
-        return finish (whole ? StepOutcome::finished : StepOutcome::notInstalled);
+        if (whole)
+            return finish (StepOutcome::finished);
+
+        // The end box says whether anything of the library changed: "left in place" only when nothing did.
+        return finish (placedFiles.isEmpty() && ! anyDeleted ? StepOutcome::notInstalled : StepOutcome::partlyInstalled);
     }
 
     /** Replaces whatever is at item (nothing, a file, a link or a folder) with the staged entry. */
@@ -441,6 +454,9 @@ StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& cont
     if (const auto refused = checkBeforeStep (target, 954256, context))
         return *refused;
 
+    if (const auto refused = refuseLinkedLibrary (target, context))
+        return *refused;
+
     const auto& dest = target.destinationFolder;
 
     if (! dest.isDirectory())
@@ -452,7 +468,10 @@ StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& cont
     }
 
     const auto item = target.getInstallFile();
-    Staging::removeStale (item, context.log);
+
+    // An old item that stays aside at "Ignore" is given up for the new one, which takes its place.
+    if (Staging::removeStale (item, context.log) == Staging::PutBack::cancelled)
+        return StepOutcome::stopped;
 
     const auto staged = target.folderItem ? stageFolder (target, context, item)
                                           : stageSingleFile (target, context, item);

@@ -69,8 +69,11 @@ namespace
             if (! passGoesOn (outcome))
                 return false;
 
-            if (outcome == StepOutcome::notInstalled)
+            if (outcome == StepOutcome::notInstalled || outcome == StepOutcome::partlyInstalled)
                 result.notInstalled.add (target.displayName);
+
+            if (outcome == StepOutcome::partlyInstalled)
+                result.partlyInstalled.add (target.displayName);
 
             context.log ({});
             return true;

@@ -20,6 +20,7 @@ struct PassResult
 {
     bool completed = true;              // false: a step stopped the pass
     juce::StringArray notInstalled;     // display names of the targets that could not be written (or removed) whole
+    juce::StringArray partlyInstalled;  // those of them that are partly new, partly as they were
     juce::StringArray setAside;         // old items that wait beside their place to be put back (a
                                         // cancelled pass included)
 };

@@ -13,26 +13,45 @@ namespace
 {
     /** Takes item out of its place under a staging name beside it, then deletes it there: a kill
         or a file held open (Windows renames no folder with an open file inside) leaves the whole
-        item or a staging entry that the next run removes, never half of it. */
+        item or a staging entry that the next run removes, never half of it. What can be renamed
+        but not deleted (on Windows a DLL that a running host has loaded) goes back to its place
+        before the user is asked, so that "Ignore" leaves it where the end box says it is. */
     StepOutcome removeWhole (const juce::File& item, const juce::String& message, EngineContext& context)
     {
         auto& fs = FileSystem::getCurrent();
-        juce::File doomed;
-        const auto moved = retryUntilDone ([&]
+
+        for (;;)
         {
-            doomed = Staging::newRemovalBeside (item);
-            return doomed != juce::File() && fs.move (item, doomed);
-        },
-        [&] { return message; });
+            juce::File doomed;
+            const auto moved = retryUntilDone ([&]
+            {
+                doomed = Staging::newRemovalBeside (item);
+                return doomed != juce::File() && fs.move (item, doomed);
+            },
+            [&] { return message; });
 
-        if (moved != PromptedResult::done)
-            return outcomeOf (moved);
+            if (moved != PromptedResult::done)
+                return outcomeOf (moved);
 
-        if (deleteEntry (doomed))
-            return StepOutcome::finished;
+            if (deleteEntry (doomed))
+                return StepOutcome::finished;
 
-        context.log ("Could not remove: " + doomed.getFullPathName());
-        return StepOutcome::notInstalled;
+            context.log ("Could not remove: " + doomed.getFullPathName());
+
+            if (! fs.move (doomed, item))
+            {
+                // Out of its place and not deleted: the next run's preparation removes it.
+                context.log ("Could not put back: " + doomed.getFullPathName());
+                return StepOutcome::notInstalled;
+            }
+
+            switch (showRetryPrompt (message))
+            {
+                case 1:  continue;
+                case 2:  return StepOutcome::notInstalled;
+                default: return StepOutcome::stopped;
+            }
+        }
     }
 
     StepOutcome removeItem (const TargetWork& target, EngineContext& context)
@@ -131,7 +150,7 @@ namespace
 
             if (cancelled)
             {
-                switch (showRetryPrompt (folderMessage))
+                switch (showRetryPrompt (searchCancelledMessage (item)))
                 {
                     case 1:  continue;
                     case 2:  return StepOutcome::notInstalled;
@@ -184,6 +203,16 @@ StepOutcome Engine::uninstallTarget (const TargetWork& target, EngineContext& co
     if (const auto refused = checkBeforeStep (target, 28654, context))
         return *refused;
 
-    Staging::removeStale (target.getInstallFile(), context.log);
-    return removeItem (target, context);
+    const auto putBack = Staging::removeStale (target.getInstallFile(), context.log);
+
+    if (putBack == Staging::PutBack::cancelled)
+        return StepOutcome::stopped;
+
+    const auto outcome = removeItem (target, context);
+
+    // An old item left aside at "Ignore" has not been removed: the end box names where it waits.
+    if (putBack == Staging::PutBack::ignored && outcome == StepOutcome::finished)
+        return StepOutcome::notInstalled;
+
+    return outcome;
 }

@@ -6,6 +6,12 @@ juce::String removeFolderMessage (const juce::File& item)
     return closeApplications + "Could not remove/replace the directory:\n" + item.getFullPathName();
 }
 
+juce::String searchCancelledMessage (const juce::File& item)
+{
+    return "The search was cancelled before it had seen every file in the directory:\n" + item.getFullPathName()
+             + "\n\"Retry\" searches again; \"Ignore\" leaves the directory as it is now.";
+}
+
 PromptedResult searchBeforeRemoval (EngineContext& context, const juce::File& item, const juce::String& pattern,
                                     juce::Array<juce::File>& found)
 {
@@ -34,7 +40,7 @@ PromptedResult searchBeforeRemoval (EngineContext& context, const juce::File& it
 
         if (cancelled)
         {
-            switch (showRetryPrompt (removeFolderMessage (item)))
+            switch (showRetryPrompt (searchCancelledMessage (item)))
             {
                 case 1:  continue;
                 case 2:  return PromptedResult::ignored;

@@ -15,10 +15,13 @@
     says it is left in place, and the caller leaves it as it is (the target is not finished).
 
     A search the user cut short has not seen every file: neither the guard nor what follows may
-    rest on it, so the retry prompt for the folder asks, and "Retry" searches again from the log
-    line on. */
+    rest on it, so the retry prompt asks (searchCancelledMessage), and "Retry" searches again
+    from the log line on. */
 PromptedResult searchBeforeRemoval (EngineContext& context, const juce::File& item, const juce::String& pattern,
                                     juce::Array<juce::File>& found);
 
 /** The retry prompt's message for a folder that could not be removed or replaced. */
 juce::String removeFolderMessage (const juce::File& item);
+
+/** The retry prompt's message after the user cut short the search of the folder item. */
+juce::String searchCancelledMessage (const juce::File& item);

@@ -183,7 +183,7 @@ juce::File Staging::findSetAside (const juce::File& item)
     return {};
 }
 
-void Staging::removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log)
+Staging::PutBack Staging::removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log)
 {
     auto& fs = FileSystem::getCurrent();
     const auto records = StagingJournal::read (log);
@@ -195,6 +195,7 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
         forgetRecords ([&] (const StagingJournal::Record& r)
                        { return itemOf (r.entry) != item || stillOurs.contains (r.entry); }, log);
     };
+    auto putBack = PutBack::done;
 
     // In a folder that others can change, what looks like ours may be theirs.
     if (const auto untrusted = findUntrustedEntry (item.getParentDirectory()); untrusted.found())
@@ -203,7 +204,7 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
             log ("Left alone, in a folder other users can change: " + untrusted.entry.getFullPathName());
 
         forgetAllBut();
-        return;
+        return putBack;
     }
 
     for (const auto& entry : entries)
@@ -251,16 +252,23 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
             log ("Put back: " + entry.getFullPathName());
 
             const auto back = retryUntilDone ([&] { return fs.move (entry, item); },
-                                              [&] { return closeApplications + "Could not remove/replace the "
+                                              [&] { return closeApplications + "Could not put back the "
                                                              + (entry.isDirectory() ? "directory" : "file")
-                                                             + ":\n" + item.getFullPathName(); });
+                                                             + " installed before:\n" + item.getFullPathName()
+                                                             + "\nIt waits beside it as:\n" + entry.getFullPathName(); });
 
-            if (back != PromptedResult::done)
-            {
-                log ("Set aside: " + entry.getFullPathName());
-                stillOurs.add (entry);
-            }
+            if (back == PromptedResult::done)
+                continue;
 
+            log ("Set aside: " + entry.getFullPathName());
+            stillOurs.add (entry);
+
+            // "Cancel Installation" ends the pass here, before anything else is touched; the
+            // journal keeps every record of item for the next run.
+            if (back == PromptedResult::cancelled)
+                return PutBack::cancelled;
+
+            putBack = PutBack::ignored;
             continue;
         }
 
@@ -274,22 +282,35 @@ void Staging::removeStale (const juce::File& item, const std::function<void (con
     }
 
     forgetAllBut();
+    return putBack;
 }
 
-void Staging::recoverJournaled (const std::function<void (const juce::String&)>& log)
+Staging::Recovery Staging::recoverJournaled (const std::function<void (const juce::String&)>& log)
 {
     // Every folder a run used, the one chosen for that run only included.
-    juce::Array<juce::File> items;
+    Recovery recovery;
 
     for (const auto& r : StagingJournal::read (log))
-        if (const auto item = itemOf (r.entry); item != juce::File())
-            items.addIfNotAlreadyThere (item);
+        if (const auto item = itemOf (r.entry); item != juce::File() && item.getParentDirectory().isDirectory())
+            recovery.items.addIfNotAlreadyThere (item);
 
-    for (const auto& item : items)
-        if (item.getParentDirectory().isDirectory())
-            removeStale (item, log);
+    for (const auto& item : recovery.items)
+    {
+        const auto answer = removeStale (item, log);
+
+        if (answer == PutBack::cancelled)
+        {
+            recovery.answer = answer;
+            recovery.leftAside = findSetAside (item);
+            return recovery;
+        }
+
+        if (answer == PutBack::ignored)
+            recovery.answer = answer;
+    }
 
     forgetGone (log);
+    return recovery;
 }
 
 void Staging::forgetGone (const std::function<void (const juce::String&)>& log)

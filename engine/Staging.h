@@ -58,12 +58,25 @@ namespace Staging
         staging name is left alone, and logged: what the journal does not hold or
         holds with another identity, a link, an entry that others can change, and everything in a
         folder that others can change (FolderTrust.h). The journal then forgets item's entries,
-        except those it holds that are still there (one that could not be put back or deleted). */
-    void removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log);
+        except those it holds that are still there (one that could not be put back or deleted).
+        Returns the user's answer at the put-back's prompt: ignored when an old item still waits
+        aside, cancelled when the pass is to stop; done otherwise. */
+    enum class PutBack { done, ignored, cancelled };
+    PutBack removeStale (const juce::File& item, const std::function<void (const juce::String&)>& log);
 
     /** removeStale for the item of every entry the journal holds, in whatever folder a run used
-        it, then forgets what is gone: the preparation's recovery of every run cut short. */
-    void recoverJournaled (const std::function<void (const juce::String&)>& log);
+        it, then forgets what is gone: the preparation's recovery of every run cut short. Stops at
+        the first put-back cancelled (leftAside then names the old item that waits); ignored when
+        any old item still waits aside. Every item it went through is in items: its questions
+        have been asked, and the rows need not ask them again. */
+    struct Recovery
+    {
+        PutBack answer = PutBack::done;
+        juce::File leftAside;
+        juce::Array<juce::File> items;
+    };
+
+    Recovery recoverJournaled (const std::function<void (const juce::String&)>& log);
 
     /** Forgets every recorded entry that is gone or has become something else (the item it was
         put in place as): after each step of a pass. */

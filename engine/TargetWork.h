@@ -30,6 +30,7 @@ enum class StepOutcome
     finished,       // done: the row shows "finished"
     untouched,      // nothing to do (unticked, no folder): the pass goes on
     notInstalled,   // the item could not be written whole and what was there stays: the pass goes on
+    partlyInstalled,// some of a library's files are new, the others as they were: the pass goes on
     stopped         // the user cancelled, or a guard tripped: the pass ends here
 };
 

@@ -55,3 +55,11 @@ UntrustedEntry findUntrustedEntry (const juce::File& path)
 
     return {};
 }
+
+bool isTrustedLink (const juce::File& link)
+{
+    const auto holder = link.getParentDirectory();
+
+    return link.isSymbolicLink() && ! NativeSystem::canOthersChangeLink (link)
+        && ! holder.isSymbolicLink() && ! NativeSystem::canOthersChange (holder);
+}

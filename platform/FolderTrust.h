@@ -27,3 +27,8 @@ UntrustedEntry findUntrustedEntry (const juce::File& path);
 
 /** True when path is the common application-data folder or lies inside it. */
 bool liesInCommonDataFolder (const juce::File& path);
+
+/** A link that the elevated installer may follow where it only reads (the previous-installation
+    search): neither the link itself nor the folder holding it can be changed by others, as with
+    a junction an administrator made to move a plug-in folder to another disk. */
+bool isTrustedLink (const juce::File& link);

@@ -103,6 +103,41 @@ bool canOthersChange ([[maybe_unused]] const juce::File& file)
    #endif
 }
 
+bool canOthersChangeLink ([[maybe_unused]] const juce::File& link)
+{
+   #if JUCE_WINDOWS
+    // The reparse point itself: who made it, never what it leads to.
+    auto* handle = CreateFileW (link.getFullPathName().toWideCharPointer(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+
+    if (handle == INVALID_HANDLE_VALUE)
+        return true;
+
+    bool changeable = true;
+    BY_HANDLE_FILE_INFORMATION info {};
+
+    if (GetFileInformationByHandle (handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    {
+        PSID owner = nullptr;
+        LocalMemory descriptor;
+
+        if (GetSecurityInfo (handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                             reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer)) == ERROR_SUCCESS
+             && owner != nullptr)
+            changeable = ! isTrustedOwner (owner);
+    }
+
+    CloseHandle (handle);
+    return changeable;
+   #else
+    // A symbolic link's own mode bits mean nothing: only its owner, and the folder it lies in, can change it.
+    struct stat info;
+    return ::lstat (link.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode)
+        || (info.st_uid != 0 && info.st_uid != ::geteuid());
+   #endif
+}
+
 #if ! JUCE_WINDOWS
 bool canOthersChange (const struct stat& info)
 {

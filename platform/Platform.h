@@ -147,6 +147,11 @@ namespace NativeSystem
         told apart by the callers). False when nothing is there. */
     bool canOthersChange (const juce::File& file);
 
+    /** For a link (a symbolic link, a junction): true unless the link itself is owned by the
+        administrators, SYSTEM, TrustedInstaller or the account running the installer (root or
+        that account on Linux), as one an administrator made is. True for what is no link. */
+    bool canOthersChangeLink (const juce::File& link);
+
    #if ! JUCE_WINDOWS
     /** The same rule on what stat, lstat or fstat found (a link: false). */
     bool canOthersChange (const struct stat& info);

@@ -81,7 +81,7 @@ juce::PropertiesFile* PluginSetupProperties::getCommonSettings()
             if (log != nullptr)
                 log ("Settings file ignored, " + why + ": " + file.getFullPathName());
 
-            Dialogs::getCurrent().showMessageBox (Dialogs::Icon::warning, "Settings not used",
+            Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Settings not used",
                                                   what + "\n\nThe installer neither reads nor writes its "
                                                   "settings there: the folders chosen in earlier runs are not proposed, "
                                                   "and those chosen now are not remembered.\n" + whatToDo
@@ -154,7 +154,22 @@ juce::String PluginSetupProperties::getRememberedFolder (const juce::String& key
     else if (! juce::File::isAbsolutePath (path))
         why = "not a full path";
     else if (juce::File (path).isSymbolicLink())
+    {
+        // An administrator's link (the folder moved to another disk): the folder it leads to is
+        // used, under its real path; another's link is not.
+        const auto target = juce::File (path).getLinkedTarget();
+
+        if (isTrustedLink (juce::File (path)) && target.isDirectory() && ! target.isSymbolicLink()
+             && ! isNetworkPath (target.getFullPathName()))
+        {
+            if (log != nullptr)
+                log ("Remembered folder is a link, followed: " + path + " -> " + target.getFullPathName());
+
+            return target.getFullPathName();
+        }
+
         why = "a link";
+    }
     else if (! juce::File (path).isDirectory())
         why = "no such folder";
     else

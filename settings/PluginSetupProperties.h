@@ -22,8 +22,9 @@ public:
     void setValue (const juce::String& key, const juce::String& value);
 
     /** The folder remembered under key, or empty when there is none or it is not to be trusted:
-        a network or device path, a relative one, one that names no existing folder, or a link.
-        Each refusal is logged with its reason. */
+        a network or device path, a relative one, one that names no existing folder, or a link
+        that others could have made. A link that passes isTrustedLink (FolderTrust.h) gives the
+        folder it leads to. Each refusal is logged with its reason. */
     juce::String getRememberedFolder (const juce::String& key);
 
     /** Where the store says what it refused and why (the setup log); nothing when not set. */

@@ -16,6 +16,7 @@ struct InstallPlan
     juce::Array<juce::File> foldersToCreate;
     juce::Array<juce::File> itemsToCreate;
     juce::Array<juce::File> itemsToReplace;        // the items to remove when uninstalling
+    juce::Array<juce::File> foldersNotUsed;        // refused by the pass: nothing is listed or counted for them
     std::map<juce::String, DriveSpace> drives;     // ordered by key, case-sensitive
 };
 

@@ -46,7 +46,7 @@ juce::String PluginLocationInstaller::getArchivePath()
 }
 
 //==============================================================================
-void PluginLocationInstaller::prepareTarget()
+bool PluginLocationInstaller::prepareTarget (const juce::Array<juce::File>& recovered)
 {
     if (shouldHideSettings())
         addAndMakeVisible (hideSettings);
@@ -61,10 +61,17 @@ void PluginLocationInstaller::prepareTarget()
 
     // A run cut short may have left this row's item set aside: it goes back before anything
     // is searched, wherever the row may find or propose it, installed, uninstalled or not.
-    recoverInterruptedRun (rememberedLocation);
+    if (! recoverInterruptedRun (rememberedLocation, recovered))
+        return false;
 
     folderChooser.setCurrentFile (findInstallFolder(), true, juce::dontSendNotification);
-    recoverInterruptedRun (getDestinationFolder().getFullPathName());
+
+    // The proposal is mostly the remembered folder: an answer given there is not asked for again.
+    const auto proposed = getDestinationFolder().getFullPathName();
+
+    if (proposed != rememberedLocation && ! recoverInterruptedRun (proposed, recovered))
+        return false;
+
     installToggle.setButtonText (getDisplayName());
     folderChooser.setTargetName (installToggle.getButtonText());
 
@@ -72,27 +79,41 @@ void PluginLocationInstaller::prepareTarget()
     const auto& archive = owner->getArchive();
 
     if (isFolderItem() ? archive.hasEntryStartingWith (path) : archive.hasEntryNamed (path))
-        return;
+        return true;
 
     Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Internal Error",
                                           "Please contact support:\n\npath not found:\n" + path
                                               + "\n\nzip content:\n" + archive.getEntryListing(),
                                           "OK");
     exitWithCode (3000);
+    return true;
 }
 
-void PluginLocationInstaller::recoverInterruptedRun (const juce::String& folder)
+bool PluginLocationInstaller::recoverInterruptedRun (const juce::String& folder, const juce::Array<juce::File>& recovered)
 {
     if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! juce::File (folder).isDirectory())
-        return;
+        return true;
 
     TargetWork work;
     work.itemName = getItemName();
     work.destinationFolder = juce::File (folder);
 
     // The name comes from the payload: it must never lead the clean-up elsewhere.
-    if (isItemDirectlyInFolder (work))
-        Staging::removeStale (work.getInstallFile(), [this] (const juce::String& line) { owner->appendLog (line); });
+    if (! isItemDirectlyInFolder (work))
+        return true;
+
+    const auto item = work.getInstallFile();
+
+    // The journal's recovery went through it already: its question is not asked twice.
+    if (recovered.contains (item))
+        return true;
+
+    if (Staging::removeStale (item, [this] (const juce::String& line) { owner->appendLog (line); })
+          != Staging::PutBack::cancelled)
+        return true;
+
+    itemLeftAside = Staging::findSetAside (item);
+    return false;
 }
 
 juce::File PluginLocationInstaller::getDestinationFolder() const
@@ -175,6 +196,20 @@ void PluginLocationInstaller::addToPlan (InstallPlan& plan, bool install)
     // No folder, no step: the plan must not list or charge the drive root's namesakes.
     if (dest == juce::File())
         return;
+
+    // The pass will refuse this folder ("Folder not used"): nothing of it is created, replaced or removed.
+    if (const auto untrusted = findUntrustedDestination (describe()); untrusted.found())
+    {
+        plan.foldersNotUsed.addIfNotAlreadyThere (untrusted.entry);
+        return;
+    }
+
+    // Nor does an installation update a library that is a link; an uninstallation removes the link.
+    if (install && isLinkedLibrary (describe()))
+    {
+        plan.foldersNotUsed.add (getInstallFile());
+        return;
+    }
 
     if (! dest.isDirectory())
         plan.foldersToCreate.add (dest);

@@ -42,12 +42,17 @@ public:
 
     //==============================================================================
     /** The one-time set-up: overlay, remembered folder, proposed folder, toggle text,
-        and the check that the archive holds this target's payload. */
-    void prepareTarget();
+        and the check that the archive holds this target's payload. False when the user chose
+        "Cancel Installation" at the prompt of an old item that could not be put back: the run
+        ends there. Items in recovered were gone through by the journal's recovery already. */
+    bool prepareTarget (const juce::Array<juce::File>& recovered = {});
 
     /** Puts back this row's item where a run cut short left it set aside in folder, and
-        removes the other staging entries there. */
-    void recoverInterruptedRun (const juce::String& folder);
+        removes the other staging entries there; false at "Cancel Installation". */
+    bool recoverInterruptedRun (const juce::String& folder, const juce::Array<juce::File>& recovered);
+
+    /** After prepareTarget returned false: the old item that waits beside its place. */
+    juce::File getItemLeftAside() const     { return itemLeftAside; }
 
     juce::File getDestinationFolder() const;
     bool isTargetEnabled() const;
@@ -162,6 +167,7 @@ public:
 
 protected:
     juce::String rememberedLocation;
+    juce::File itemLeftAside;
     TargetOwner* owner;
     HideSettingsComponent hideSettings;
     FolderChooser folderChooser;

@@ -15,10 +15,13 @@ namespace
         return f;
     }
 
+    /** Only reads: a link an administrator made (a plug-in folder moved to another disk) is
+        followed, so that the copy a host loads through it is found; hits behind it are named by
+        their real path. */
     juce::Array<juce::File> search (const juce::File& folder, int whatToLookFor, const juce::String& name)
     {
         juce::Array<juce::File> hits;
-        findFilesWithProgress (hits, whatToLookFor, folder, true, name);
+        findFilesWithProgress (hits, whatToLookFor, folder, true, name, nullptr, FolderWalk::Links::followTrusted);
         return hits;
     }
 

@@ -3,13 +3,14 @@
 #include "engine/FolderWalk.h"
 
 SearchFileThread::SearchFileThread (const juce::File& f, juce::Array<juce::File>* r,
-                                    int what, bool rec, const juce::String& pattern)
+                                    int what, bool rec, const juce::String& pattern, FolderWalk::Links l)
     : juce::ThreadWithProgressWindow (getTitleFor (pattern), false, true, 10000, {}, nullptr),
       folder (f),
       results (r),
       whatToLookFor (what),
       recursive (rec),
-      patterns (FolderWalk::splitPatterns (pattern))
+      patterns (FolderWalk::splitPatterns (pattern)),
+      links (l)
 {
     // The library gives a lone button the escape key; a stray key press must not cut the walk short.
     for (auto* child : getAlertWindow()->getChildren())
@@ -30,7 +31,7 @@ void SearchFileThread::run()
     {
         setStatusMessage (juce::String (visited));
         return ! threadShouldExit();
-    });
+    }, links);
 }
 
 //==============================================================================
@@ -65,13 +66,13 @@ namespace
 }
 
 int findFilesWithProgress (juce::Array<juce::File>& results, int whatToLookFor, const juce::File& folder,
-                           bool recursive, const juce::String& pattern, bool* wasCancelled)
+                           bool recursive, const juce::String& pattern, bool* wasCancelled, FolderWalk::Links links)
 {
     const int sizeBefore = results.size();
     bool cancelled = false;
 
     {
-        SearchFileThread thread (folder, &results, whatToLookFor, recursive, pattern);
+        SearchFileThread thread (folder, &results, whatToLookFor, recursive, pattern, links);
 
         if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
         {

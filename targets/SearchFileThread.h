@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineContext.h"
+#include "engine/FolderWalk.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class TargetOwner;
@@ -11,7 +12,8 @@ class SearchFileThread : public juce::ThreadWithProgressWindow
 {
 public:
     SearchFileThread (const juce::File& folder, juce::Array<juce::File>* results,
-                      int whatToLookFor, bool recursive, const juce::String& pattern);
+                      int whatToLookFor, bool recursive, const juce::String& pattern,
+                      FolderWalk::Links links = FolderWalk::Links::entries);
     ~SearchFileThread() override;
 
     void run() override;
@@ -39,6 +41,7 @@ private:
     int whatToLookFor;
     bool recursive;
     juce::StringArray patterns;
+    FolderWalk::Links links;
 
     JUCE_DECLARE_NON_COPYABLE (SearchFileThread)
 };
@@ -50,9 +53,10 @@ private:
     The walk runs on a worker thread under a modal window that becomes visible after one
     second and can be cancelled; a cancelled walk reports what it found until then, and sets
     *wasCancelled (if given) so that callers never mistake a partial count for a full one.
-    Call on the message thread. */
+    links says which links the walk follows (FolderWalk::walk). Call on the message thread. */
 int findFilesWithProgress (juce::Array<juce::File>& results, int whatToLookFor, const juce::File& folder,
-                           bool recursive, const juce::String& pattern, bool* wasCancelled = nullptr);
+                           bool recursive, const juce::String& pattern, bool* wasCancelled = nullptr,
+                           FolderWalk::Links links = FolderWalk::Links::entries);
 
 /** The engine's file walk in the search window: what the removal runs while the installer's
     window is up. */

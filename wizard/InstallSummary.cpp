@@ -36,6 +36,7 @@ juce::String getSummaryLists (const InstallPlan& plan)
     add (plan.foldersToCreate, "The following directories will be created:\n");
     add (plan.itemsToCreate, "The following files will be created:\n");
     add (plan.itemsToReplace, "The following files will be replaced:\n");
+    add (plan.foldersNotUsed, "The following directories will not be used:\n");
     return lists;
 }
 
@@ -81,16 +82,44 @@ namespace
     }
 }
 
-juce::String getIncompleteMessage (const juce::StringArray& targetNames, const juce::StringArray& setAside)
+juce::String getIncompleteMessage (const juce::StringArray& targetNames, const juce::StringArray& setAside,
+                                  const juce::StringArray& partly)
 {
-    const auto message = namesOnLines ("These parts of the product could not be installed:\n", targetNames);
+    juce::StringArray untouched;
 
-    if (setAside.isEmpty())
-        return message + "\nWhat was installed there before has been left in place.";
+    for (const auto& name : targetNames)
+        if (! partly.contains (name))
+            untouched.add (name);
 
-    return message + namesOnLines ("\nWhat was installed there before has been left in place, except for what "
-                                   "could not be put back; it waits here, and the next run of the installer "
-                                   "puts it back:\n", setAside);
+    juce::String message;
+
+    if (! untouched.isEmpty())
+    {
+        message = namesOnLines ("These parts of the product could not be installed:\n", untouched);
+
+        if (setAside.isEmpty())
+            message << "\nWhat was installed there before has been left in place.";
+        else
+            message << namesOnLines ("\nWhat was installed there before has been left in place, except for what "
+                                     "could not be put back; it waits here, and the next run of the installer "
+                                     "puts it back:\n", setAside);
+    }
+
+    // Of a library updated file by file, some files can be new and others not: never "left in place".
+    if (! partly.isEmpty())
+    {
+        if (message.isNotEmpty())
+            message << "\n\n";
+
+        message << namesOnLines ("These parts of the product could only be installed in part:\n", partly)
+                << "\nSome of their files are new, the others are still those installed before. "
+                   "Run the installer again to install them completely.";
+
+        if (untouched.isEmpty() && ! setAside.isEmpty())
+            message << "\n\n" << getSetAsideMessage (setAside);
+    }
+
+    return message;
 }
 
 juce::String getSetAsideMessage (const juce::StringArray& setAside)
@@ -102,8 +131,14 @@ juce::String getSetAsideMessage (const juce::StringArray& setAside)
                          "run of the installer puts it back:\n", setAside);
 }
 
-juce::String getIncompleteRemovalMessage (const juce::StringArray& targetNames)
+juce::String getIncompleteRemovalMessage (const juce::StringArray& targetNames, const juce::StringArray& setAside)
 {
-    return namesOnLines ("These parts of the product could not be removed completely:\n", targetNames)
-             + "\nWhat could not be removed has been left in place.";
+    const auto message = namesOnLines ("These parts of the product could not be removed completely:\n", targetNames)
+                           + "\nWhat could not be removed has been left in place.";
+
+    // An old item that the preparation could not put back is neither removed nor in its place.
+    if (setAside.isEmpty())
+        return message;
+
+    return message + "\n\n" + getSetAsideMessage (setAside);
 }

@@ -19,11 +19,14 @@ juce::String getSpaceLines (const InstallPlan& plan, bool& tooFull);
 
 /** The message of the end box of an installation in which some targets were not written whole:
     their names, one per line, and that what was there before stays, or where an old item
-    waits that could not be put back. */
-juce::String getIncompleteMessage (const juce::StringArray& targetNames, const juce::StringArray& setAside = {});
+    waits that could not be put back; those of them in partly (partly new, partly as they
+    were) under a heading of their own that says so. */
+juce::String getIncompleteMessage (const juce::StringArray& targetNames, const juce::StringArray& setAside = {},
+                                  const juce::StringArray& partly = {});
 
-/** The message of the end box of an uninstallation in which some removals were ignored or failed. */
-juce::String getIncompleteRemovalMessage (const juce::StringArray& targetNames);
+/** The message of the end box of an uninstallation in which some removals were ignored or failed,
+    and where each old item waits that could not be put back. */
+juce::String getIncompleteRemovalMessage (const juce::StringArray& targetNames, const juce::StringArray& setAside = {});
 
 /** The message of a cancelled pass's box: where each old item waits that could not be put back
     (empty when there is none). */

@@ -1,11 +1,13 @@
 #include "wizard/MainContentComponent.h"
 #include "wizard/LicenseScreen.h"
 #include "engine/Staging.h"
+#include "wizard/InstallSummary.h"
 #include "payload/PackageMetadata.h"
 #include "wizard/ProductLogo.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "settings/SystemInfoReport.h"
+#include <optional>
 
 const juce::String MainContentComponent::anotherInstallationTitle ("Another installation is running!");
 const juce::String MainContentComponent::cannotLockTitle ("The installation cannot be locked!");
@@ -177,6 +179,7 @@ void MainContentComponent::handleCommandMessage (int commandId)
         return;
 
     setBusy (true);
+    std::optional<juce::File> leftAside;
 
     {
         // The recovery and clean-up of the preparation change the disk: under the machine-wide
@@ -192,18 +195,41 @@ void MainContentComponent::handleCommandMessage (int commandId)
 
         // Whatever a run cut short left in any folder it used, whether the rows propose that
         // folder again or not.
-        Staging::recoverJournaled ([this] (const juce::String& line) { appendLog (line); });
+        const auto recovery = Staging::recoverJournaled ([this] (const juce::String& line) { appendLog (line); });
 
-        const int n = targets.size();
+        if (recovery.answer == Staging::PutBack::cancelled)
+            leftAside = recovery.leftAside;
+
+        const int n = leftAside.has_value() ? 0 : targets.size();
 
         for (int i = 0; i < n; ++i)
         {
             progressComponent.setProgress ((float) i / (float) n);
-            targets[i]->prepareTarget();
+
+            if (! targets[i]->prepareTarget (recovery.items))
+            {
+                leftAside = targets[i]->getItemLeftAside();
+                break;
+            }
         }
     }
 
     progressComponent.setProgress (1.0f);
+
+    // "Cancel Installation" at an old item that could not be put back: the run ends, and says
+    // where the item waits.
+    if (leftAside.has_value())
+    {
+        juce::StringArray waiting;
+
+        if (*leftAside != juce::File())
+            waiting.add (leftAside->getFullPathName());
+
+        Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, "Installation canceled!", getSetAsideMessage (waiting), {});
+        quitRequested = true;
+        setBusy (false);
+        return;
+    }
 
     const auto plan = buildPlan (false);
 
@@ -230,7 +256,7 @@ std::unique_ptr<InstallationLock> MainContentComponent::holdInstallationLock()
         if (! attempt.busy)
         {
             appendLog ("Installation lock: " + attempt.problem.replace ("\n", " "));
-            dialogs.showMessageBox (Dialogs::Icon::warning, cannotLockTitle,
+            dialogs.showMessageBox (Dialogs::Icon::info, cannotLockTitle,
                                     "The installer cannot make the lock that keeps two installations from changing "
                                     "the same files at once, and changes nothing without it:\n" + attempt.problem, {});
             return {};

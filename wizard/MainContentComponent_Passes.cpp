@@ -165,8 +165,8 @@ void MainContentComponent::runPass (bool install)
     else if (! result.notInstalled.isEmpty())
     {
         title = install ? "Installation is incomplete!" : "Uninstallation is incomplete!";
-        message = install ? getIncompleteMessage (result.notInstalled, result.setAside)
-                          : getIncompleteRemovalMessage (result.notInstalled);
+        message = install ? getIncompleteMessage (result.notInstalled, result.setAside, result.partlyInstalled)
+                          : getIncompleteRemovalMessage (result.notInstalled, result.setAside);
     }
     else
         title = install ? "Installation has finished!" : "Uninstallation has finished!";

@@ -343,7 +343,9 @@ TEST_F (InterruptedPassTest, EveryChangeOfAnUpdateCanFailOnceOrTwiceAndEachRunEn
                         }
                         else if (way.answer == 2)
                         {
-                            EXPECT_EQ (listener.outcomes[prompted], StepOutcome::notInstalled) << "Ignore leaves the target unfinished";
+                            const auto outcome = listener.outcomes[prompted];
+                            EXPECT_TRUE (outcome == StepOutcome::notInstalled || outcome == StepOutcome::partlyInstalled)
+                                << "Ignore leaves the target unfinished";
                             EXPECT_TRUE (result.notInstalled.contains (targets[prompted].displayName));
                         }
                         else

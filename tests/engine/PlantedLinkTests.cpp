@@ -57,6 +57,15 @@ TEST_F (PlantedLinkTest, LinkAtAnItemsPlaceIsRemovedItselfAndNothingBehindItIsTo
         EXPECT_TRUE (result.completed);
         EXPECT_EQ (treeOf (elsewhere), before) << "nothing behind the link is deleted or written";
         EXPECT_EQ (elsewhere.getChildFile ("thesis.txt").loadFileAsString(), "a thesis");
+        // A library behind a link may hold the user's files: an update leaves it alone and says so.
+        if (c.install && target.filePattern.isNotEmpty())
+        {
+            EXPECT_TRUE (item.isSymbolicLink());
+            EXPECT_EQ (dialogs.titles(), juce::StringArray { "Folder not used" });
+            EXPECT_EQ (result.notInstalled, juce::StringArray { target.displayName });
+            continue;
+        }
+
         EXPECT_FALSE (item.isSymbolicLink()) << "the link itself goes";
         EXPECT_TRUE (dialogs.shown.empty()) << dialogs.titles().joinIntoString (", ");
 

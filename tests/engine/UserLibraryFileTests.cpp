@@ -125,7 +125,7 @@ TEST_F (UserLibraryFileTest, AProductFileTheUserChangedIsNotReplacedAndTheLibrar
     ASSERT_TRUE (install (v2, { library }).completed);
 
     EXPECT_EQ (item.getChildFile ("Room.oskel").loadFileAsString(), changedText);
-    EXPECT_EQ (listener.outcomes[0], StepOutcome::notInstalled) << "the library is not the new version whole";
+    EXPECT_EQ (listener.outcomes[0], StepOutcome::partlyInstalled) << "the library is not the new version whole";
     EXPECT_TRUE (log.contains ("Kept, not replaced: " + item.getChildFile ("Room.oskel").getFullPathName()));
     EXPECT_EQ (fileData (item.getChildFile ("Hall.oskel")), entryData (v2.archive, "ContentLibrary/Hall.oskel"));
 }
@@ -273,7 +273,8 @@ TEST_P (UntrustedListTest, ProvesNothingAndNothingOldGoes)
     EXPECT_TRUE (log.contains ("List of installed files not used, " + juce::String (std::get<0> (GetParam()).why)
                                  + ": " + listFile().getFullPathName())) << log.joinIntoString ("\n");
     expectUserFilesAsTheyWere();
-    EXPECT_EQ (listener.outcomes[0], StepOutcome::notInstalled) << "not reported as done";
+    // An update has put what is new beside them: the library is partly new, and not reported as done.
+    EXPECT_EQ (listener.outcomes[0], pass == Pass::update ? StepOutcome::partlyInstalled : StepOutcome::notInstalled);
 
     // Every old file is where it was; an update puts only what is new beside them.
     for (auto& [rel, what] : before)

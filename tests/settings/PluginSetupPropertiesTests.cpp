@@ -326,6 +326,12 @@ TEST (Settings, RememberedFoldersThatCannotBeTrustedAreIgnoredWithTheReason)
     ASSERT_TRUE (real.createDirectory());
     ASSERT_TRUE (real.createSymbolicLink (platform.root.getChildFile ("Linked"), true));
 
+   #if JUCE_LINUX
+    // A link another user made: nothing says where it leads is the administrators' choice.
+    if (::lchown (platform.root.getChildFile ("Linked").getFullPathName().toRawUTF8(), 1234, 1234) != 0)
+        GTEST_SKIP() << "cannot change owners here";
+   #endif
+
     struct Case { juce::String path, why; };
 
     const Case cases[] =
@@ -351,4 +357,23 @@ TEST (Settings, RememberedFoldersThatCannotBeTrustedAreIgnoredWithTheReason)
         EXPECT_EQ (store.getRememberedFolder ("InstallLocation_VST3_64"), c.why.isEmpty() ? c.path : juce::String());
         EXPECT_EQ (log, c.why.isEmpty() ? juce::StringArray() : juce::StringArray { "Remembered folder ignored, " + c.why + ": " + c.path });
     }
+}
+
+TEST (Settings, ARememberedFolderBehindAnAdministratorsLinkIsTheFolderItLeadsTo)
+{
+    // The plug-in folder moved to another disk, with a link left in its place by an administrator.
+    TestPlatform platform;
+    const auto real = platform.root.getChildFile ("Other disk").getChildFile ("VST3");
+    const auto linked = platform.root.getChildFile ("VST3");
+    ASSERT_TRUE (real.createDirectory());
+    ASSERT_TRUE (real.createSymbolicLink (linked, true));
+
+    juce::StringArray log;
+    PluginSetupProperties store;
+    store.log = [&] (const juce::String& line) { log.add (line); };
+    store.setValue ("InstallLocation_VST3_64", linked.getFullPathName());
+
+    EXPECT_EQ (store.getRememberedFolder ("InstallLocation_VST3_64"), real.getFullPathName());
+    EXPECT_EQ (log, juce::StringArray { "Remembered folder is a link, followed: " + linked.getFullPathName()
+                                          + " -> " + real.getFullPathName() });
 }

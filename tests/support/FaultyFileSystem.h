@@ -39,6 +39,7 @@ public:
     int failAt = 0;             // 0: nothing fails
     int alsoFailAt = 0;         // a second fault in the same pass
     int dieAfter = 0;           // 0: the pass runs to its end
+    std::function<bool (const juce::String& what)> failIf;     // also fails every change this picks
     bool canExchange = true;
     bool readOnlyBlocks = false;    // as on Windows: nothing read-only is deleted or replaced, in a tree neither
     int changes = 0;
@@ -209,7 +210,7 @@ private:
     {
         ++changes;
 
-        if (changes != failAt && changes != alsoFailAt)
+        if (changes != failAt && changes != alsoFailAt && ! (failIf != nullptr && failIf (what)))
             return false;
 
         failed.add (what);

@@ -20,6 +20,8 @@ namespace
         juce::StringArray log;
         bool ticked = true;
         int walks = -1;                 // how many folder walks the search runs; -1: not checked
+        const char* linksBy = "";       // "": the links are an administrator's; "owner": another user
+                                        // owns them; "folder": others can change the folder holding them
     };
 
     /** Notes the title of every search window that runs modally while it exists. Each walk runs
@@ -78,6 +80,16 @@ namespace
             {
                 ASSERT_TRUE (f.getParentDirectory().createDirectory().wasOk()) << p;
                 ASSERT_TRUE (resolve (p.fromFirstOccurrenceOf (" -> ", false, false)).createSymbolicLink (f, true)) << p;
+
+               #if JUCE_LINUX
+                if (juce::String (c.linksBy) == "owner" && ::lchown (f.getFullPathName().toRawUTF8(), 1234, 1234) != 0)
+                    GTEST_SKIP() << "cannot change owners here";
+
+                if (juce::String (c.linksBy) == "folder")
+                {
+                    ASSERT_EQ (::chmod (f.getParentDirectory().getFullPathName().toRawUTF8(), 0777), 0);
+                }
+               #endif
             }
             else if (p.endsWith ("/"))
             {
@@ -414,25 +426,51 @@ TEST (PreviousInstallationSearch, CheapChecksComeFirstAndTheFirstHitEndsTheSearc
         runSearchCase (c);
 }
 
-TEST (PreviousInstallationSearch, ProposesNoFolderReachedThroughALink)
+TEST (PreviousInstallationSearch, FollowsOnlyTheLinksAnAdministratorMade)
 {
-    // Copies that only a link leads to lie in someone else's tree: the search walks past the link.
-    const SearchCase cases[] =
+    // A plug-in folder moved to another disk with a link left in its place: the copy a host
+    // loads through the link is found, and proposed where it really lies.
+    const SearchCase trusted[] =
     {
         { "VST2 file behind a link in the remembered folder", Kind::vst2_64,
           { "Elsewhere/Oskel.dll", "S/Linked -> Elsewhere", "B/VSTPlugins/" },
-          "S", "S", {} },
+          "S", "Elsewhere", {} },
         { "VST3 package behind a link in the VST3 folder", Kind::vst3_64,
           { "Elsewhere/Oskel.vst3/Contents/x86_64-win/Oskel.vst3", "B/Common Files/VST3/Shared -> Elsewhere" },
-          "", "B/Common Files/VST3/Wendral", {} },
-        { "VST3 file behind a link in the VST3 folder", Kind::vst3_32,
-          { "Elsewhere/Deep/Oskel.vst3", "B/Common Files/VST3/Shared -> Elsewhere" },
-          "", "B/Common Files/VST3/Wendral", {} },
+          "", "Elsewhere", { "Package found after search in preferred location" } },
+        { "VST3 folder itself a link", Kind::vst3_64,
+          { "Other disk/Wendral/Oskel.vst3/Contents/x86_64-win/Oskel.vst3", "B/Common Files/VST3 -> Other disk" },
+          "", "Other disk/Wendral", { "Package found after search in preferred location" } },
         { "AAX bundle behind a link in the Avid folder", Kind::aax64,
           { "Elsewhere/Oskel.aaxplugin/", "B/Common Files/Avid/Audio/Plug-Ins/Vendor -> Elsewhere" },
-          "", "B/Common Files/Avid/Audio/Plug-Ins/Wendral", {} },
+          "", "Elsewhere", {} },
     };
 
-    for (auto& c : cases)
+    for (auto& c : trusted)
         runSearchCase (c);
+
+    // Copies that only someone else's link leads to lie in their tree: the search walks past it.
+    for (auto* by : { "owner", "folder" })
+    {
+        const SearchCase untrusted[] =
+        {
+            { "VST2 file behind a link in the remembered folder", Kind::vst2_64,
+              { "Elsewhere/Oskel.dll", "S/Linked -> Elsewhere", "B/VSTPlugins/" },
+              "S", "S", {}, true, -1, by },
+            { "VST3 package behind a link in the VST3 folder", Kind::vst3_64,
+              { "Elsewhere/Oskel.vst3/Contents/x86_64-win/Oskel.vst3", "B/Common Files/VST3/Shared -> Elsewhere" },
+              "", "B/Common Files/VST3/Wendral", {}, true, -1, by },
+            { "VST3 file behind a link in the VST3 folder", Kind::vst3_32,
+              { "Elsewhere/Deep/Oskel.vst3", "B/Common Files/VST3/Shared -> Elsewhere" },
+              "", "B/Common Files/VST3/Wendral", {}, true, -1, by },
+            { "AAX bundle behind a link in the Avid folder", Kind::aax64,
+              { "Elsewhere/Oskel.aaxplugin/", "B/Common Files/Avid/Audio/Plug-Ins/Vendor -> Elsewhere" },
+              "", "B/Common Files/Avid/Audio/Plug-Ins/Wendral", {}, true, -1, by },
+        };
+
+        SCOPED_TRACE (by);
+
+        for (auto& c : untrusted)
+            runSearchCase (c);
+    }
 }

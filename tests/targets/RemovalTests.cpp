@@ -3,6 +3,7 @@
 
 #include "RowEngineSupport.h"
 #include "support/LongWalk.h"
+#include "engine/RemovalSearch.h"
 
 using namespace engine_test;
 
@@ -414,7 +415,7 @@ TEST_F (RemovalTest, CancelledSearchLeavesTheLibraryAndAsks)
         longWalk.end();
 
         EXPECT_EQ (canceller.getNumCancelled(), 1);
-        expectOnlyRetryPrompts (1, closeApps + "Could not remove/replace the directory:\n" + library.getFullPathName());
+        expectOnlyRetryPrompts (1, searchCancelledMessage (library));
 
         if (c.removed)
         {
@@ -452,7 +453,7 @@ TEST_F (RemovalTest, CancelledSearchLeavesTheBundleAndAsks)
         longWalk.end();
 
         EXPECT_EQ (canceller.getNumCancelled(), 1);
-        expectOnlyRetryPrompts (1, closeApps + "Could not remove/replace the directory:\n" + bundle.getFullPathName());
+        expectOnlyRetryPrompts (1, searchCancelledMessage (bundle));
         EXPECT_EQ (bundle.exists(), ! c.removed);
 
         if (! c.removed)

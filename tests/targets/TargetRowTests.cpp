@@ -580,6 +580,12 @@ TEST (TargetRow, RememberedFolderComesFromCurrentKeyElseLegacyKey)
 
         ASSERT_TRUE (m.platform.root.getChildFile ("Legacy").createSymbolicLink (m.platform.root.getChildFile ("Linked"), true));
 
+       #if JUCE_LINUX
+        // Another user's link, which the installer does not follow.
+        if (::lchown (m.platform.root.getChildFile ("Linked").getFullPathName().toRawUTF8(), 1234, 1234) != 0)
+            GTEST_SKIP() << "cannot change owners here";
+       #endif
+
         juce::StringPairArray settings;
 
         for (auto& key : c.settings.getAllKeys())

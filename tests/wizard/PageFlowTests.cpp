@@ -302,9 +302,19 @@ TEST (Passes, LibraryFolderOthersCanChangeEndsIncompleteWithTheBoxInBothPasses)
         SCOPED_TRACE (install ? "install" : "uninstall");
 
         if (install)
+        {
             t.agree();
+        }
         else
+        {
+            // A plug-in of the product elsewhere, so that "Uninstall" is offered: the refused
+            // library alone holds nothing the installer would remove.
+            const auto plugIn = t.row ("VST3_32")->getInstallFile();
+            ASSERT_TRUE (plugIn.isAChildOf (t.platform.root)) << plugIn.getFullPathName();
+            ASSERT_TRUE (plugIn.create().wasOk());
             ww.nextRun();
+            ASSERT_TRUE (t.inside->uninstallButton.isEnabled());
+        }
 
         ASSERT_EQ (t.row ("ContentLibrary")->getDestinationFolder(), folder);
 
