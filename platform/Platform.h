@@ -12,6 +12,26 @@ public:
     virtual ~InstallationLock() = default;
 };
 
+/** What tells one folder from every other on the machine while it exists (Linux: device and
+    inode; Windows: volume serial number and file ID): taken when the user confirms a folder, and
+    compared when the folder is held for the step that changes it. */
+struct FolderIdentity
+{
+    juce::uint64 volume = 0, index = 0;
+    bool known = false;         // false: nothing was there to tell apart
+
+    bool operator== (const FolderIdentity& o) const noexcept  { return known == o.known && volume == o.volume && index == o.index; }
+    bool operator!= (const FolderIdentity& o) const noexcept  { return ! operator== (o); }
+};
+
+/** A folder held open: while it lives, every change to what lies inside the folder is made
+    relative to this handle of it (FileSystem::holdFolder). */
+class FolderHold
+{
+public:
+    virtual ~FolderHold() = default;
+};
+
 /** What a request for the installation lock found: the lock, or that another installer holds
     it, or why it cannot be made at all. */
 struct LockAttempt
@@ -160,6 +180,20 @@ namespace NativeSystem
         a read lock); a lock file owned by another account, that others could open, that is not a
         plain file or has other names is never used: a problem, not busy. */
     LockAttempt lockInstallation (const juce::File& lockFile);
+
+    /** The identity of what folder leads to now (a link followed); not known when nothing is
+        there (NativeIdentity.cpp). */
+    FolderIdentity getIdentity (const juce::File& folder);
+
+    /** Opens folder from the root, one component at a time, none followed by the system (Linux:
+        openat with O_NOFOLLOW | O_DIRECTORY; Windows: NtCreateFile relative to the handle above
+        with FILE_OPEN_REPARSE_POINT). A link on the way is followed by the installer itself only
+        when neither it nor the folder holding it can be changed by others (canOthersChange; on
+        Windows: both owned by the administrators or the account running). When the folder opened
+        is not the one whose identity is expected (if known), nothing is held. While the hold
+        lives, every change below folder is made relative to it, no link below it followed; the
+        innermost hold counts. Null, with the reason in problem, when the folder cannot be held. */
+    std::unique_ptr<FolderHold> holdFolder (const juce::File& folder, const FolderIdentity& expected, juce::String& problem);
 
     /** Fills buffer from the system's cryptographic random source (Windows: RtlGenRandom;
         Linux: getrandom). */
