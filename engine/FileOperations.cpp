@@ -90,6 +90,23 @@ std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int6
     return {};
 }
 
+std::unique_ptr<FolderHold> holdDestination (const TargetWork& target, EngineContext& context)
+{
+    const auto& folder = target.destinationFolder;
+    auto attempt = FileSystem::getCurrent().holdFolder (folder, target.confirmedIdentity);
+
+    if (attempt.hold == nullptr)
+    {
+        context.log ("Folder refused, " + attempt.problem.trimCharactersAtEnd (":") + ": " + folder.getFullPathName());
+        Dialogs::getCurrent().showMessageBox (Dialogs::Icon::warning, folderRefusedTitle,
+                                              folderRefusedMessage (attempt.problem + "\n" + folder.getFullPathName(),
+                                                                    target.displayName),
+                                              {});
+    }
+
+    return std::move (attempt.hold);
+}
+
 bool isItemDirectlyInFolder (const TargetWork& target)
 {
     const auto& name = target.itemName;

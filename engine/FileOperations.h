@@ -33,6 +33,12 @@ bool isItemDirectlyInFolder (const TargetWork& target);
     target is not installed and the pass goes on. Nothing when the step may go ahead. */
 std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int64 errorNumber, EngineContext& context);
 
+/** Holds the target's destination folder for its step (FileSystem::holdFolder), checked to be
+    the folder the user confirmed: from then on every change in it is made relative to the hold.
+    Null when it cannot be held: a box that names the folder refuses it ("Folder not used"), and
+    the log says why. */
+std::unique_ptr<FolderHold> holdDestination (const TargetWork& target, EngineContext& context);
+
 /** The box that refuses a folder: its title, and its message for the target named displayName. */
 extern const juce::String folderRefusedTitle;
 juce::String folderRefusedMessage (const juce::String& reason, const juce::String& displayName);

@@ -430,6 +430,11 @@ StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& cont
             return StepOutcome::stopped;
     }
 
+    const auto hold = holdDestination (target, context);
+
+    if (hold == nullptr)
+        return StepOutcome::notInstalled;
+
     const auto item = target.getInstallFile();
     Staging::removeStale (item, context.log);
 

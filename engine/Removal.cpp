@@ -168,9 +168,25 @@ namespace
     }
 }
 
+namespace
+{
+    /** The removal in a held destination; nothing is held where there is no folder to remove
+        anything from. */
+    StepOutcome removeItemHeld (const TargetWork& target, EngineContext& context)
+    {
+        const auto& folder = target.destinationFolder;
+
+        if (folder == juce::File() || ! (folder.isDirectory() || folder.isSymbolicLink()))
+            return removeItem (target, context);
+
+        const auto hold = holdDestination (target, context);
+        return hold != nullptr ? removeItem (target, context) : StepOutcome::notInstalled;
+    }
+}
+
 bool Engine::removeInstalledItem (const TargetWork& target, EngineContext& context)
 {
-    return passGoesOn (removeItem (target, context));
+    return passGoesOn (removeItemHeld (target, context));
 }
 
 //==============================================================================
@@ -178,6 +194,16 @@ StepOutcome Engine::uninstallTarget (const TargetWork& target, EngineContext& co
 {
     if (const auto refused = checkBeforeStep (target, 28654, context))
         return *refused;
+
+    const auto& folder = target.destinationFolder;
+
+    if (! (folder.isDirectory() || folder.isSymbolicLink()))
+        return removeItem (target, context);
+
+    const auto hold = holdDestination (target, context);
+
+    if (hold == nullptr)
+        return StepOutcome::notInstalled;
 
     Staging::removeStale (target.getInstallFile(), context.log);
     return removeItem (target, context);
