@@ -90,9 +90,13 @@ std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int6
     return {};
 }
 
-std::unique_ptr<FolderHold> holdDestination (const TargetWork& target, EngineContext& context)
+bool holdDestination (const TargetWork& target, EngineContext& context, std::unique_ptr<FolderHold>& hold)
 {
     const auto& folder = target.destinationFolder;
+
+    if (! folder.isDirectory() && ! folder.isSymbolicLink())
+        return true;
+
     auto attempt = FileSystem::getCurrent().holdFolder (folder, target.confirmedIdentity);
 
     if (attempt.hold == nullptr)
@@ -104,7 +108,8 @@ std::unique_ptr<FolderHold> holdDestination (const TargetWork& target, EngineCon
                                               {});
     }
 
-    return std::move (attempt.hold);
+    hold = std::move (attempt.hold);
+    return hold != nullptr;
 }
 
 bool isItemDirectlyInFolder (const TargetWork& target)

@@ -35,9 +35,10 @@ std::optional<StepOutcome> checkBeforeStep (const TargetWork& target, juce::int6
 
 /** Holds the target's destination folder for its step (FileSystem::holdFolder), checked to be
     the folder the user confirmed: from then on every change in it is made relative to the hold.
-    Null when it cannot be held: a box that names the folder refuses it ("Folder not used"), and
-    the log says why. */
-std::unique_ptr<FolderHold> holdDestination (const TargetWork& target, EngineContext& context);
+    Nothing is held where no folder or link is there (nothing can be changed in it then; the
+    step's own prompts say what fails). False when the folder cannot be held: a box that names
+    it refuses it ("Folder not used"), and the log says why. */
+bool holdDestination (const TargetWork& target, EngineContext& context, std::unique_ptr<FolderHold>& hold);
 
 /** The box that refuses a folder: its title, and its message for the target named displayName. */
 extern const juce::String folderRefusedTitle;

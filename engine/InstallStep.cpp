@@ -430,9 +430,9 @@ StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& cont
             return StepOutcome::stopped;
     }
 
-    const auto hold = holdDestination (target, context);
+    std::unique_ptr<FolderHold> hold;
 
-    if (hold == nullptr)
+    if (! holdDestination (target, context, hold))
         return StepOutcome::notInstalled;
 
     const auto item = target.getInstallFile();

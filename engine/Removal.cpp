@@ -168,25 +168,11 @@ namespace
     }
 }
 
-namespace
-{
-    /** The removal in a held destination; nothing is held where there is no folder to remove
-        anything from. */
-    StepOutcome removeItemHeld (const TargetWork& target, EngineContext& context)
-    {
-        const auto& folder = target.destinationFolder;
-
-        if (folder == juce::File() || ! (folder.isDirectory() || folder.isSymbolicLink()))
-            return removeItem (target, context);
-
-        const auto hold = holdDestination (target, context);
-        return hold != nullptr ? removeItem (target, context) : StepOutcome::notInstalled;
-    }
-}
-
 bool Engine::removeInstalledItem (const TargetWork& target, EngineContext& context)
 {
-    return passGoesOn (removeItemHeld (target, context));
+    std::unique_ptr<FolderHold> hold;
+    return target.destinationFolder == juce::File() || ! holdDestination (target, context, hold)
+             || passGoesOn (removeItem (target, context));
 }
 
 //==============================================================================
@@ -195,14 +181,9 @@ StepOutcome Engine::uninstallTarget (const TargetWork& target, EngineContext& co
     if (const auto refused = checkBeforeStep (target, 28654, context))
         return *refused;
 
-    const auto& folder = target.destinationFolder;
+    std::unique_ptr<FolderHold> hold;
 
-    if (! (folder.isDirectory() || folder.isSymbolicLink()))
-        return removeItem (target, context);
-
-    const auto hold = holdDestination (target, context);
-
-    if (hold == nullptr)
+    if (! holdDestination (target, context, hold))
         return StepOutcome::notInstalled;
 
     Staging::removeStale (target.getInstallFile(), context.log);

@@ -1,9 +1,12 @@
-// Deleting, moving and marking entries through handles of the folders that hold them, never
-// through a path that someone could have changed since the caller looked at it: a folder swapped
-// for a link between a check and the act cannot lead the act elsewhere. Native code, as in
+// Every change through handles of the folders that hold its entries, never through a path that
+// someone could have changed since the caller looked at it: folders are opened from the root (or
+// from a held folder) one at a time, no link followed by the system, so a folder swapped for a
+// link between a check and the act cannot lead the act elsewhere. Native code, as in
 // NativeSystem.cpp.
 #include "platform/Platform.h"
 #include "platform/NativeFolders.h"
+
+#include <vector>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -15,7 +18,6 @@
  #include <string>
  #include <sys/stat.h>
  #include <unistd.h>
- #include <vector>
 #endif
 
 namespace NativeSystem
