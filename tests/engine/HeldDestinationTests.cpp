@@ -160,6 +160,8 @@ TEST_F (HeldDestinationTest, LinkAboveTheDestinationIsFollowedOnlyWhenOthersCoul
         EXPECT_EQ (result.notInstalled.isEmpty(), c.followed);
 
         if (c.followed)
+        {
             EXPECT_EQ (fileData (written), entryData (v1.archive, "VST 64bit/Oskel.dll"));
+        }
     }
 }

@@ -37,7 +37,8 @@ TEST (SwappedDestination, FolderSwappedForALinkAfterTheSummaryIsNotUsedAndNothin
     t.dialogs.answer ({ 1 });
     t.inside->buttonClicked (&t.inside->installButton);
 
-    EXPECT_EQ (victim.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing written behind the link";
+    EXPECT_EQ (victim.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+        << "nothing written behind the link; the boxes: " << t.dialogs.titles().joinIntoString (", ");
     EXPECT_TRUE (t.dialogs.titles().contains ("Folder not used"));
     EXPECT_NE (t.dialogs.shown.back().title, "Installation has finished!");
     EXPECT_NE (t.row ("VST_64")->getStatusText(), "finished");
