@@ -125,14 +125,16 @@ namespace NativeSystem
         else at linkFile makes the call fail. */
     bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath, bool targetIsFolder);
 
-    /** The three acts below find their entries from within, a folder the caller trusts (it may
-        be a link; none if empty: the folder holding each entry), one folder at a time through
-        handles of the folders themselves, and never through a link below within: one there makes
-        the act fail. The entry itself is never followed either: a link is acted on as the link it
-        is. So a folder swapped for a link after the caller looked cannot lead the act elsewhere.
-        (Linux: openat with O_NOFOLLOW, then unlinkat, renameat, fchmod; Windows: NtCreateFile
-        relative to the folder's handle with FILE_OPEN_REPARSE_POINT, the attributes checked on
-        the handle, then SetFileInformationByHandle.)
+    /** Every act below that changes the disk finds the folder holding its entry through handles
+        (NativeFolders.h): inside a held folder (holdFolder) relative to its handle, otherwise
+        from the root, a link on the way followed only as holdFolder follows one; from within
+        (a folder the caller gives) or the hold down, no link is followed at all: one there makes
+        the act fail. The entry itself is never followed either: a link is acted on as the link
+        it is. So a folder swapped for a link after the caller looked cannot lead the act
+        elsewhere. (Linux: openat with O_NOFOLLOW, then unlinkat, renameat, fchmod, mkdirat,
+        openat with O_CREAT | O_EXCL; Windows: NtCreateFile relative to the folder's handle with
+        FILE_OPEN_REPARSE_POINT, the attributes checked on the handle, then
+        SetFileInformationByHandle, or NtCreateFile with FILE_CREATE.)
 
         deleteEntry deletes a file, a link or an empty folder, or with recursively a folder with
         everything in it, each folder held open while it is emptied and none entered through a
