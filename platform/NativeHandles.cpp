@@ -145,9 +145,9 @@ namespace
     constexpr ACCESS_MASK folderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL;
 
     /** The folder that path names, opened as a root: a drive or a share. */
-    Handle openRoot (const juce::File& root)
+    Handle openRoot (const juce::String& root)
     {
-        return Handle (CreateFileW (root.getFullPathName().toWideCharPointer(), folderAccess | SYNCHRONIZE, shareAll,
+        return Handle (CreateFileW (root.toWideCharPointer(), folderAccess | SYNCHRONIZE, shareAll,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     }
 
@@ -322,9 +322,9 @@ namespace
                  && (::fstat (folder, &holder) != 0 || NativeSystem::canOthersChange (holder));
     }
 
-    Descriptor openRoot (const juce::File& root)
+    Descriptor openRoot (const juce::String& root)
     {
-        return Descriptor (::open (root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return Descriptor (::open (root.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
 
     Descriptor duplicate (const Descriptor& d)
@@ -469,18 +469,35 @@ namespace
         return juce::File::areFileNamesCaseSensitive() ? p.startsWith (prefix) : p.startsWithIgnoreCase (prefix);
     }
 
-    /** The names of folder's components below its root, which is put in root. */
-    juce::StringArray componentsOf (const juce::File& folder, juce::File& root)
+    /** The names of folder's components below its root, whose path is put in root: "/", a drive
+        (C:\) or a share (\\host\share\; the device namespace's \\?\C:\ alike). */
+    juce::StringArray componentsOf (const juce::File& folder, juce::String& root)
     {
-        juce::StringArray names;
-        root = folder;
+        const auto path = folder.getFullPathName();
+        const auto separator = juce::File::getSeparatorChar();
+        int start = 1;
 
-        for (auto up = root.getParentDirectory(); up != root; up = root.getParentDirectory())
+       #if JUCE_WINDOWS
+        if (path.startsWith ("\\\\"))
         {
-            names.insert (0, root.getFileName());
-            root = up;
+            const auto host = path.indexOfChar (2, separator);
+            const auto share = host < 0 ? -1 : path.indexOfChar (host + 1, separator);
+            start = share < 0 ? path.length() : share + 1;
         }
+        else
+        {
+            start = 3;
+        }
+       #endif
 
+        root = path.substring (0, start);
+
+        if (! root.endsWithChar (separator))
+            root << separator;
+
+        juce::StringArray names;
+        names.addTokens (path.substring (start), juce::String::charToString (separator), {});
+        names.removeEmptyStrings();
         return names;
     }
 
@@ -489,9 +506,10 @@ namespace
         the installer may follow (followTrustedLink). */
     Native openTrusted (const juce::File& folder, bool& missing)
     {
-        juce::File at;
-        auto rest = componentsOf (folder, at);
-        auto current = openRoot (at);
+        juce::String rootPath;
+        auto rest = componentsOf (folder, rootPath);
+        auto current = openRoot (rootPath);
+        auto at = juce::File (rootPath);
         missing = false;
 
         for (int links = 0; current.isValid() && ! rest.isEmpty();)
@@ -514,10 +532,11 @@ namespace
                 return Native();
 
             const auto resolved = juce::File::isAbsolutePath (target) ? juce::File (target) : at.getChildFile (target);
-            auto names = componentsOf (resolved, at);
+            auto names = componentsOf (resolved, rootPath);
             names.addArray (rest);
             rest = names;
-            current = openRoot (at);
+            current = openRoot (rootPath);
+            at = juce::File (rootPath);
         }
 
         return current;
