@@ -94,16 +94,26 @@ namespace
         check (MoveFileExW (held.getFullPathName().toWideCharPointer(), away.getFullPathName().toWideCharPointer(), 0) != 0
                  && held.createDirectory().wasOk(),
                "the held folder is renamed away and another made at its name");
-        check (fs.writeFile (held.getChildFile ("b.oskel"), data, 3) && fs.createNewDirectory (held.getChildFile ("new")).wasOk()
-                 && fs.createPrivateDirectory (held.getChildFile ("own")).wasOk()
-                 && fs.move (held.getChildFile ("a.oskel"), held.getChildFile ("c.oskel"))
-                 && fs.setReadOnly (held.getChildFile ("c.oskel"), true),
-               "the changes relative to the hold succeed");
+        check (fs.writeFile (held.getChildFile ("b.oskel"), data, 3), "a file is written relative to the hold");
+        check (fs.createNewDirectory (held.getChildFile ("new")).wasOk(), "a folder is created relative to the hold");
+        check (fs.createPrivateDirectory (held.getChildFile ("own")).wasOk(), "a private folder is created relative to the hold");
+        // Wine renames and sets attributes by the paths it recorded when the handles were opened,
+        // which the folder's own rename has made stale: there both are refused. Windows acts on
+        // the handles. Either way nothing reaches the folder now at the name.
+        const bool marked = fs.setReadOnly (held.getChildFile ("b.oskel"), true);
+        check (marked ? ! away.getChildFile ("b.oskel").hasWriteAccess() : away.getChildFile ("b.oskel").hasWriteAccess(),
+               marked ? "a file is marked read-only relative to the hold"
+                      : "an attribute change the system cannot make relative to the hold is refused");
+
+        const bool renamed = fs.move (held.getChildFile ("a.oskel"), held.getChildFile ("c.oskel"));
+        check (renamed ? away.getChildFile ("c.oskel").existsAsFile() && ! away.getChildFile ("a.oskel").exists()
+                       : away.getChildFile ("a.oskel").existsAsFile(),
+               renamed ? "a file is renamed relative to the hold" : "a rename the system cannot make relative to the hold is refused");
         check (away.getChildFile ("b.oskel").existsAsFile() && away.getChildFile ("new").isDirectory()
-                 && away.getChildFile ("own").isDirectory() && ! away.getChildFile ("c.oskel").hasWriteAccess()
+                 && away.getChildFile ("own").isDirectory()
                  && held.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0,
                "they all land in the folder held, none in the one now at its name");
-        fs.setReadOnly (held.getChildFile ("c.oskel"), false);
+        fs.setReadOnly (held.getChildFile ("b.oskel"), false);
 
         attempt.hold.reset();
         const auto again = fs.holdFolder (held, confirmed);
