@@ -619,7 +619,8 @@ std::unique_ptr<FolderHold> holdFolder (const juce::File& folder, const FolderId
     if (! native.isValid())
     {
         problem = missing ? "The folder is not there any more:"
-                          : "The way to this folder leads through a link that other users could have made or changed:";
+                          : "The way to this folder is not made of folders alone: it leads through a file, or through "
+                            "a link that users other than the administrators could have made or changed:";
         return {};
     }
 
