@@ -105,6 +105,28 @@ std::optional<StepOutcome> refuseLinkedLibrary (const TargetWork& target, Engine
     return StepOutcome::notInstalled;
 }
 
+bool holdDestination (const TargetWork& target, EngineContext& context, std::unique_ptr<FolderHold>& hold)
+{
+    const auto& folder = target.destinationFolder;
+
+    if (! folder.isDirectory() && ! folder.isSymbolicLink())
+        return true;
+
+    auto attempt = FileSystem::getCurrent().holdFolder (folder, target.confirmedIdentity);
+
+    if (attempt.hold == nullptr)
+    {
+        context.log ("Folder refused, " + attempt.problem.trimCharactersAtEnd (":") + ": " + folder.getFullPathName());
+        Dialogs::getCurrent().showMessageBox (Dialogs::Icon::info, folderRefusedTitle,
+                                              folderRefusedMessage (attempt.problem + "\n" + folder.getFullPathName(),
+                                                                    target.displayName),
+                                              {});
+    }
+
+    hold = std::move (attempt.hold);
+    return hold != nullptr;
+}
+
 bool isItemDirectlyInFolder (const TargetWork& target)
 {
     const auto& name = target.itemName;

@@ -48,6 +48,12 @@ bool isLinkedLibrary (const TargetWork& target);
 /** For a linked library (isLinkedLibrary): logs it and shows the box that says it is left alone,
     and returns notInstalled; nothing for any other target. */
 std::optional<StepOutcome> refuseLinkedLibrary (const TargetWork& target, EngineContext& context);
+/** Holds the target's destination folder for its step (FileSystem::holdFolder), checked to be
+    the folder the user confirmed: from then on every change in it is made relative to the hold.
+    Nothing is held where no folder or link is there (nothing can be changed in it then; the
+    step's own prompts say what fails). False when the folder cannot be held: a box that names
+    it refuses it ("Folder not used"), and the log says why. */
+bool holdDestination (const TargetWork& target, EngineContext& context, std::unique_ptr<FolderHold>& hold);
 
 /** The box that refuses a folder: its title, and its message for the target named displayName. */
 extern const juce::String folderRefusedTitle;

@@ -467,6 +467,11 @@ StepOutcome Engine::installTarget (const TargetWork& target, EngineContext& cont
             return StepOutcome::stopped;
     }
 
+    std::unique_ptr<FolderHold> hold;
+
+    if (! holdDestination (target, context, hold))
+        return StepOutcome::notInstalled;
+
     const auto item = target.getInstallFile();
 
     // An old item that stays aside at "Ignore" is given up for the new one, which takes its place.

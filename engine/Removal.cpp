@@ -194,7 +194,9 @@ namespace
 
 bool Engine::removeInstalledItem (const TargetWork& target, EngineContext& context)
 {
-    return passGoesOn (removeItem (target, context));
+    std::unique_ptr<FolderHold> hold;
+    return target.destinationFolder == juce::File() || ! holdDestination (target, context, hold)
+             || passGoesOn (removeItem (target, context));
 }
 
 //==============================================================================
@@ -202,6 +204,11 @@ StepOutcome Engine::uninstallTarget (const TargetWork& target, EngineContext& co
 {
     if (const auto refused = checkBeforeStep (target, 28654, context))
         return *refused;
+
+    std::unique_ptr<FolderHold> hold;
+
+    if (! holdDestination (target, context, hold))
+        return StepOutcome::notInstalled;
 
     const auto putBack = Staging::removeStale (target.getInstallFile(), context.log);
 

@@ -24,7 +24,7 @@ namespace StagingJournal
     struct Record
     {
         juce::File entry;
-        NativeSystem::EntryIdentity identity;      // not known until the entry is made
+        EntryIdentity identity;      // not known until the entry is made
     };
 
     /** Where the journal is kept. */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "platform/Platform.h"
 
 /** What the engine is to do for one install target, as the target's row describes it at the
     moment of the step: plain values, so that the engine never reads a component.
@@ -16,6 +16,7 @@ struct TargetWork
     bool is64Bit = false;
     juce::File destinationFolder;       // juce::File() when none is chosen
     juce::String installLocationKey, legacyInstallLocationKey;
+    EntryIdentity confirmedIdentity;   // the folder's when the user confirmed it; not known: not checked
 
     /** The item: the destination folder's child of the item's name; none without a folder. */
     juce::File getInstallFile() const

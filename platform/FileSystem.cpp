@@ -18,9 +18,28 @@ bool isDevicePath (const juce::String& path)
 }
 
 //==============================================================================
+FileSystem::HoldAttempt SystemFileSystem::holdFolder (const juce::File& folder, const EntryIdentity& confirmed)
+{
+    HoldAttempt attempt;
+    attempt.hold = NativeSystem::holdFolder (folder, confirmed, attempt.problem);
+    return attempt;
+}
+
 juce::Result SystemFileSystem::createDirectory (const juce::File& folder)
 {
-    return folder.createDirectory();
+    juce::Array<juce::File> missing;
+
+    for (auto f = folder; ! f.isDirectory() && f != f.getParentDirectory(); f = f.getParentDirectory())
+        missing.insert (0, f);
+
+    // One at a time, each inside the folder found above it: one made meanwhile by someone else
+    // counts only if it is a folder.
+    for (const auto& f : missing)
+        if (! NativeSystem::createNewDirectory (f) && ! (f.isDirectory() && ! f.isSymbolicLink()))
+            return juce::Result::fail (f.exists() || f.isSymbolicLink() ? "Something is there already: " + f.getFullPathName()
+                                                                        : "The folder could not be created: " + f.getFullPathName());
+
+    return juce::Result::ok();
 }
 
 juce::Result SystemFileSystem::createNewDirectory (const juce::File& folder)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Platform.h"
 #include "platform/ScopedOverride.h"
 #include <juce_core/juce_core.h>
 
@@ -13,6 +14,24 @@ class FileSystem
 {
 public:
     virtual ~FileSystem() = default;
+
+    /** What holdFolder found: the hold, or why the folder is not to be used (a line for a box,
+        followed there by the folder's path). */
+    struct HoldAttempt
+    {
+        std::unique_ptr<FolderHold> hold;
+        juce::String problem;
+    };
+
+    /** Holds folder open for the steps that change what lies in it: opened once from the root
+        through no link that others could have made, checked to be the folder confirmed (when
+        confirmed is known), and from then on every change below it is made relative to that
+        handle, whatever is swapped on its path meanwhile (NativeSystem::holdFolder). */
+    virtual HoldAttempt holdFolder (const juce::File& folder, const EntryIdentity& confirmed) = 0;
+
+    // Every change finds the folder it acts in through handles: inside a held folder relative to
+    // the hold, elsewhere from the root, a link on the way followed only where neither it nor
+    // the folder holding it could have been made or changed by others. None acts by plain path.
 
     /** Creates folder and any missing parents. */
     virtual juce::Result createDirectory (const juce::File& folder) = 0;
@@ -31,10 +50,9 @@ public:
         never written through. */
     virtual bool writeFile (const juce::File& file, const void* data, size_t size) = 0;
 
-    // The moves, deletions and attribute changes find what they act on from within, a folder the
-    // caller trusts (by default the folder holding each entry; it may be a link itself, as an
-    // administrator's plug-in folder on another disk is), and follow no link below it: one there,
-    // a folder swapped for a link since the caller looked included, makes the step fail. An entry
+    // The moves, deletions and attribute changes follow no link below within (by default the
+    // folder holding each entry), nor below a held folder: one there, a folder swapped for a link
+    // since the caller looked included, makes the step fail. An entry
     // that is a link is acted on itself, never on what it leads to. A file with a second name, in
     // a folder that others can change (on Windows: in any folder), is neither marked, replaced,
     // moved nor deleted: the name may be a standard user's, made for someone else's file.
@@ -116,6 +134,7 @@ class SystemFileSystem : public FileSystem
 public:
     using FileSystem::move, FileSystem::deleteFile, FileSystem::deleteRecursively, FileSystem::setReadOnly;
 
+    HoldAttempt holdFolder (const juce::File&, const EntryIdentity&) override;
     juce::Result createDirectory (const juce::File&) override;
     juce::Result createNewDirectory (const juce::File&) override;
     juce::Result createPrivateDirectory (const juce::File&) override;

@@ -2,12 +2,14 @@
 // of trusting what lies below the machine-wide application-data folder, where on Windows any
 // user may create folders first and then owns them.
 #include "platform/Platform.h"
+#include "platform/NativeFolders.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>
  #include <aclapi.h>
  #include <sddl.h>
 #else
+ #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
@@ -148,6 +150,18 @@ bool canOthersChange (const struct stat& info)
 }
 #endif
 
+#if JUCE_WINDOWS
+bool hasTrustedOwner (void* handle)
+{
+    PSID owner = nullptr;
+    LocalMemory descriptor;
+
+    return GetSecurityInfo (handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                            reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer)) == ERROR_SUCCESS
+        && owner != nullptr && isTrustedOwner (owner);
+}
+#endif
+
 bool createPrivateDirectory (const juce::File& folder)
 {
    #if JUCE_WINDOWS
@@ -158,13 +172,21 @@ bool createPrivateDirectory (const juce::File& folder)
                                                                 nullptr))
         return false;
 
-    SECURITY_ATTRIBUTES attributes { sizeof (attributes), descriptor.pointer, FALSE };
-    return CreateDirectoryW (folder.getFullPathName().toWideCharPointer(), &attributes) != 0;
+    const OpenedFolder parent (folder);
+    auto* created = parent.isValid() ? createAt (parent.folder, folder.getFileName(), true, descriptor.pointer)
+                                     : INVALID_HANDLE_VALUE;
+    return created != INVALID_HANDLE_VALUE && CloseHandle (created) != 0;
    #else
-    const auto path = folder.getFullPathName().toRawUTF8();
+    const OpenedFolder parent (folder);
+    const auto name = folder.getFileName().toRawUTF8();
+
+    if (! parent.isValid() || ::mkdirat (parent.folder, name, 0755) != 0)
+        return false;
 
     // The mode set again after mkdir: the process's umask must not decide who may read it.
-    return ::mkdir (path, 0755) == 0 && ::chmod (path, 0755) == 0;
+    const int fd = ::openat (parent.folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool set = fd >= 0 && ::fchmod (fd, 0755) == 0;
+    return (fd < 0 || ::close (fd) == 0) && set;
    #endif
 }
 

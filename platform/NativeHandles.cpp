@@ -1,8 +1,12 @@
-// Deleting, moving and marking entries through handles of the folders that hold them, never
-// through a path that someone could have changed since the caller looked at it: a folder swapped
-// for a link between a check and the act cannot lead the act elsewhere. Native code, as in
+// Every change through handles of the folders that hold its entries, never through a path that
+// someone could have changed since the caller looked at it: folders are opened from the root (or
+// from a held folder) one at a time, no link followed by the system, so a folder swapped for a
+// link between a check and the act cannot lead the act elsewhere. Native code, as in
 // NativeSystem.cpp.
 #include "platform/Platform.h"
+#include "platform/NativeFolders.h"
+
+#include <vector>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -14,7 +18,6 @@
  #include <string>
  #include <sys/stat.h>
  #include <unistd.h>
- #include <vector>
 #endif
 
 namespace NativeSystem
@@ -53,12 +56,6 @@ namespace
         return ! names.contains (".") && ! names.contains ("..");
     }
 
-    /** Where an entry is looked for from: the caller's folder, or the one that holds it. */
-    juce::File baseOf (const juce::File& within, const juce::File& file)
-    {
-        return within == juce::File() ? file.getParentDirectory() : within;
-    }
-
    #if JUCE_WINDOWS
     //==============================================================================
     struct Handle
@@ -82,9 +79,12 @@ namespace
     }
 
     /** Opens name inside the folder whose handle is given, as openat does: the entry itself, a
-        reparse point as the link it is, never what it leads to. NtCreateFile is looked up at run
-        time, as every call outside the import table's system DLLs is. */
-    Handle openAt (HANDLE folder, const juce::String& name, ACCESS_MASK access, ULONG share, NTSTATUS& status)
+        reparse point as the link it is, never what it leads to (unless follow is set). With
+        disposition FILE_CREATE it is made, a folder when options say so, failing on anything
+        there. NtCreateFile is looked up at run time, as every call outside the import table's
+        system DLLs is. */
+    Handle openAt (HANDLE folder, const juce::String& name, ACCESS_MASK access, ULONG share, NTSTATUS& status,
+                   ULONG disposition = FILE_OPEN, ULONG options = 0, PVOID security = nullptr, bool follow = false)
     {
         using NtCreateFileFn = NTSTATUS (NTAPI*) (PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
                                                   PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
@@ -100,11 +100,12 @@ namespace
 
         UNICODE_STRING objectName { (USHORT) bytes, (USHORT) bytes, const_cast<PWSTR> (wide) };
         OBJECT_ATTRIBUTES attributes;
-        InitializeObjectAttributes (&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, nullptr);
+        InitializeObjectAttributes (&attributes, &objectName, OBJ_CASE_INSENSITIVE, folder, security);
         IO_STATUS_BLOCK io {};
         HANDLE h = INVALID_HANDLE_VALUE;
-        status = ntCreateFile (&h, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share, FILE_OPEN,
-                               FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
+        status = ntCreateFile (&h, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                               disposition, options | (follow ? 0 : FILE_OPEN_REPARSE_POINT)
+                                 | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
                                nullptr, 0);
         return Handle (status >= 0 ? h : INVALID_HANDLE_VALUE);
     }
@@ -141,36 +142,56 @@ namespace
         return informationOf (entry, info) && hasOtherNames (info);
     }
 
-    /** The folder holding file, opened from within (followed, if a link) one folder at a time,
-        each relative to the handle of the one above, none of them followed if it is a reparse
-        point: invalid when one of them is one, or is a file, or is missing (missing is set then). */
-    Handle openFolderOf (const juce::File& trusted, const juce::File& file, bool& missing)
+    constexpr ACCESS_MASK folderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL;
+
+    /** The folder that path names, opened as a root: a drive or a share. */
+    Handle openRoot (const juce::String& root)
     {
-        const auto within = baseOf (trusted, file);
-        juce::StringArray names;
+        return Handle (CreateFileW (root.toWideCharPointer(), folderAccess | SYNCHRONIZE, shareAll,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    }
 
-        if (! foldersBetween (within, file, names))
-            return Handle();
+    Handle duplicate (const Handle& h)
+    {
+        HANDLE copy = INVALID_HANDLE_VALUE;
+        return Handle (DuplicateHandle (GetCurrentProcess(), h.handle, GetCurrentProcess(), &copy, 0, FALSE,
+                                        DUPLICATE_SAME_ACCESS) ? copy : INVALID_HANDLE_VALUE);
+    }
 
-        constexpr ACCESS_MASK access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES;
-        Handle folder (CreateFileW (within.getFullPathName().toWideCharPointer(), access | SYNCHRONIZE, shareAll, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        const auto error = GetLastError();
-        missing = ! folder.isValid() && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
-
+    /** The folders names lead to from folder, each opened relative to the one above and none of
+        them followed if it is a reparse point: invalid when one of them is one, or is a file, or
+        is missing (missing is set then). */
+    Handle openBelow (Handle folder, const juce::StringArray& names, bool& missing)
+    {
         for (const auto& name : names)
         {
             if (! isRealFolder (attributesOf (folder)))
                 return Handle();
 
             NTSTATUS status;
-            folder = openAt (folder.handle, name, access, shareAll, status);
+            folder = openAt (folder.handle, name, folderAccess, shareAll, status);
             missing = isNotFound (status);
         }
 
         return isRealFolder (attributesOf (folder)) ? std::move (folder) : Handle();
     }
 
+    /** Where a link inside folder, opened as link, leads, found by letting the system follow it
+        once: the path is walked again from its root, so that every link on it is judged too. */
+    juce::String whereLinkLeads (const Handle& folder, const juce::String& name)
+    {
+        NTSTATUS status;
+        const auto followed = openAt (folder.handle, name, FILE_READ_ATTRIBUTES, shareAll, status, FILE_OPEN, 0, nullptr, true);
+        std::vector<WCHAR> path (32768);
+
+        if (! followed.isValid() || GetFinalPathNameByHandleW (followed.handle, path.data(), (DWORD) path.size() - 1, 0) == 0)
+            return {};
+
+        juce::String result (path.data());
+        return result.startsWith ("\\\\?\\UNC\\") ? "\\\\" + result.substring (8)
+             : result.startsWith ("\\\\?\\")        ? result.substring (4)
+                                                         : result;
+    }
     bool removeAt (HANDLE folder, const juce::String& name, bool recursively, const juce::File& path);
 
     /** Removes what is in the folder name inside folder, whose handle entry the caller holds (so
@@ -242,6 +263,37 @@ namespace
         return SetFileInformationByHandle (entry.handle, FileDispositionInfo, &disposition, sizeof (disposition)) != 0
                  && whole;
     }
+
+    /** True, with where it leads in target, for a link named name in folder that the installer
+        may follow: a folder link that, as the folder holding it, is owned by the administrators
+        or the account running (a standard user could have made or swapped any other). */
+    bool followTrustedLink (const Handle& folder, const juce::String& name, juce::String& target)
+    {
+        NTSTATUS status;
+        const auto link = openAt (folder.handle, name, FILE_READ_ATTRIBUTES | READ_CONTROL, shareAll, status);
+        const auto attributes = attributesOf (link);
+
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0
+             || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+             || ! hasTrustedOwner (link.handle) || ! hasTrustedOwner (folder.handle))
+            return false;
+
+        target = whereLinkLeads (folder, name);
+        return target.isNotEmpty();
+    }
+
+    juce::uint64 identityOf (const Handle& h, juce::uint64& volume)
+    {
+        BY_HANDLE_FILE_INFORMATION info {};
+
+        if (! informationOf (h, info))
+            return 0;
+
+        volume = info.dwVolumeSerialNumber;
+        return ((juce::uint64) info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    }
+
+    using Native = Handle;
    #else
     //==============================================================================
     struct Descriptor
@@ -270,27 +322,26 @@ namespace
                  && (::fstat (folder, &holder) != 0 || NativeSystem::canOthersChange (holder));
     }
 
-    /** The folder holding file, opened from within (followed, if a link) one folder at a time,
-        none of those below within followed: invalid when one of them is a link, a file or
-        missing (missing is set then). */
-    Descriptor openFolderOf (const juce::File& trusted, const juce::File& file, bool& missing)
+    Descriptor openRoot (const juce::String& root)
     {
-        const auto within = baseOf (trusted, file);
-        juce::StringArray names;
+        return Descriptor (::open (root.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
 
-        if (! foldersBetween (within, file, names))
-            return Descriptor();
+    Descriptor duplicate (const Descriptor& d)
+    {
+        return Descriptor (::fcntl (d.fd, F_DUPFD_CLOEXEC, 0));
+    }
 
-        // The errors read before anything is closed, which could set errno again.
-        const int first = ::open (within.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        missing = first < 0 && errno == ENOENT;
-        Descriptor folder (first);
-
+    /** The folders names lead to from folder, none of them followed: invalid when one of them is
+        a link, a file or missing (missing is set then). */
+    Descriptor openBelow (Descriptor folder, const juce::StringArray& names, bool& missing)
+    {
         for (const auto& name : names)
         {
             if (folder.fd < 0)
                 break;
 
+            // The error read before anything is closed, which could set errno again.
             const int next = ::openat (folder.fd, name.toRawUTF8(), folderFlags);
             missing = next < 0 && errno == ENOENT;
             folder = Descriptor (next);
@@ -298,7 +349,6 @@ namespace
 
         return folder;
     }
-
     bool removeAt (int folder, const char* name, bool recursively, const juce::File& path);
 
     /** Removes what is in the folder name inside folder, entered through a descriptor of its own
@@ -367,8 +417,262 @@ namespace
         const bool whole = ! recursively || emptyFolderAt (folder, name, path);
         return (::unlinkat (folder, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && whole;
     }
+
+    /** True, with what it holds in target, for a link named name in folder that the installer
+        may follow: owned by root or the account running, in a folder that others cannot change
+        (a standard user could have made or swapped any other). */
+    bool followTrustedLink (const Descriptor& folder, const juce::String& name, juce::String& target)
+    {
+        struct stat link, holder;
+
+        if (::fstatat (folder.fd, name.toRawUTF8(), &link, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISLNK (link.st_mode)
+             || (link.st_uid != 0 && link.st_uid != ::geteuid())
+             || ::fstat (folder.fd, &holder) != 0 || NativeSystem::canOthersChange (holder))
+            return false;
+
+        std::vector<char> buffer (4096);
+        const auto n = ::readlinkat (folder.fd, name.toRawUTF8(), buffer.data(), buffer.size());
+
+        if (n <= 0 || (size_t) n >= buffer.size())
+            return false;
+
+        target = juce::String::fromUTF8 (buffer.data(), (int) n);
+        return true;
+    }
+
+    juce::uint64 identityOf (const Descriptor& d, juce::uint64& volume)
+    {
+        struct stat info;
+
+        if (d.fd < 0 || ::fstat (d.fd, &info) != 0)
+            return 0;
+
+        volume = (juce::uint64) info.st_dev;
+        return (juce::uint64) info.st_ino;
+    }
+
+    using Native = Descriptor;
+   #endif
+
+    //==============================================================================
+    bool isAtOrBelow (const juce::File& path, const juce::File& folder)
+    {
+        if (path == folder)
+            return true;
+
+        auto prefix = folder.getFullPathName();
+
+        if (! prefix.endsWithChar (juce::File::getSeparatorChar()))
+            prefix << juce::File::getSeparatorChar();
+
+        const auto p = path.getFullPathName();
+        return juce::File::areFileNamesCaseSensitive() ? p.startsWith (prefix) : p.startsWithIgnoreCase (prefix);
+    }
+
+    /** The names of folder's components below its root, whose path is put in root: "/", a drive
+        (C:\) or a share (\\host\share\; the device namespace's \\?\C:\ alike). */
+    juce::StringArray componentsOf (const juce::File& folder, juce::String& root)
+    {
+        const auto path = folder.getFullPathName();
+        const auto separator = juce::File::getSeparatorChar();
+        int start = 1;
+
+       #if JUCE_WINDOWS
+        if (path.startsWith ("\\\\"))
+        {
+            const auto host = path.indexOfChar (2, separator);
+            const auto share = host < 0 ? -1 : path.indexOfChar (host + 1, separator);
+            start = share < 0 ? path.length() : share + 1;
+        }
+        else
+        {
+            start = 3;
+        }
+       #endif
+
+        root = path.substring (0, start);
+
+        if (! root.endsWithChar (separator))
+            root << separator;
+
+        juce::StringArray names;
+        names.addTokens (path.substring (start), juce::String::charToString (separator), {});
+        names.removeEmptyStrings();
+        return names;
+    }
+
+    /** folder opened from its root, a component at a time, none followed by the system: a link on
+        the way is followed by walking where it leads from its root again, and only when it is one
+        the installer may follow (followTrustedLink). */
+    Native openTrusted (const juce::File& folder, bool& missing)
+    {
+        juce::String rootPath;
+        auto rest = componentsOf (folder, rootPath);
+        auto current = openRoot (rootPath);
+        auto at = juce::File (rootPath);
+        missing = false;
+
+        for (int links = 0; current.isValid() && ! rest.isEmpty();)
+        {
+            const auto name = rest[0];
+            rest.remove (0);
+
+            auto next = openBelow (duplicate (current), juce::StringArray (name), missing);
+
+            if (next.isValid())
+            {
+                current = std::move (next);
+                at = at.getChildFile (name);
+                continue;
+            }
+
+            juce::String target;
+
+            if (missing || ++links > 40 || ! followTrustedLink (current, name, target))
+                return Native();
+
+            const auto resolved = juce::File::isAbsolutePath (target) ? juce::File (target) : at.getChildFile (target);
+            auto names = componentsOf (resolved, rootPath);
+            names.addArray (rest);
+            rest = names;
+            current = openRoot (rootPath);
+            at = juce::File (rootPath);
+        }
+
+        return current;
+    }
+
+    /** A folder held open (holdFolder), found by every change below it while it lives. */
+    struct Held
+    {
+        juce::File folder;
+        Native native;
+    };
+
+    juce::CriticalSection holdsLock;
+    juce::Array<const Held*> holds;
+
+    class NativeHold : public FolderHold
+    {
+    public:
+        NativeHold (const juce::File& folder, Native native) : held { folder, std::move (native) }
+        {
+            const juce::ScopedLock sl (holdsLock);
+            holds.add (&held);
+        }
+
+        ~NativeHold() override
+        {
+            const juce::ScopedLock sl (holdsLock);
+            holds.removeFirstMatchingValue (&held);
+        }
+
+        Held held;
+    };
+
+    /** The folder holding file: from the innermost hold it lies in, relative to that hold's
+        handle; elsewhere from the root (openTrusted), down to within if the caller gives it. No
+        link below the hold or within is followed: invalid then, or when anything on the way is
+        missing (missing is set then). */
+    Native openFolderOf (const juce::File& within, const juce::File& file, bool& missing)
+    {
+        const auto parent = file.getParentDirectory();
+        juce::File base;
+        Native start;
+
+        {
+            const juce::ScopedLock sl (holdsLock);
+            const Held* inner = nullptr;
+
+            for (auto* h : holds)
+                if (isAtOrBelow (parent, h->folder) && (inner == nullptr || isAtOrBelow (h->folder, inner->folder)))
+                    inner = h;
+
+            if (inner != nullptr)
+            {
+                base = inner->folder;
+                start = duplicate (inner->native);
+            }
+        }
+
+        if (base == juce::File())
+        {
+            base = within != juce::File() && isAtOrBelow (parent, within) ? within : parent;
+            start = openTrusted (base, missing);
+        }
+
+        juce::StringArray names;
+
+        if (! start.isValid() || ! foldersBetween (base, file, names))
+            return Native();
+
+        return openBelow (std::move (start), names, missing);
+    }
+}
+
+//==============================================================================
+std::unique_ptr<FolderHold> holdFolder (const juce::File& folder, const EntryIdentity& expected, juce::String& problem)
+{
+    bool missing = false;
+    auto native = openTrusted (folder, missing);
+
+    if (! native.isValid())
+    {
+        problem = missing ? "The folder is not there any more:"
+                          : "The way to this folder is not made of folders alone: it leads through a file, or through "
+                            "a link that users other than the administrators could have made or changed:";
+        return {};
+    }
+
+    EntryIdentity found;
+    found.file = identityOf (native, found.volume);
+    found.known = true;
+
+    if (expected.known && found != expected)
+    {
+        problem = "This folder was moved or replaced after the installation settings were confirmed:";
+        return {};
+    }
+
+    return std::make_unique<NativeHold> (folder, std::move (native));
+}
+
+NativeFolder openFolderHolding (const juce::File& file, const juce::File& within, bool& missing)
+{
+    auto folder = openFolderOf (within, file, missing);
+   #if JUCE_WINDOWS
+    return std::exchange (folder.handle, INVALID_HANDLE_VALUE);
+   #else
+    return std::exchange (folder.fd, -1);
    #endif
 }
+
+bool isValidFolder (NativeFolder folder) noexcept
+{
+   #if JUCE_WINDOWS
+    return folder != INVALID_HANDLE_VALUE && folder != nullptr;
+   #else
+    return folder >= 0;
+   #endif
+}
+
+void closeFolder (NativeFolder folder) noexcept
+{
+    if (isValidFolder (folder))
+        const Native closed (folder);
+}
+
+#if JUCE_WINDOWS
+void* createAt (NativeFolder folder, const juce::String& name, bool asFolder, void* security)
+{
+    NTSTATUS status;
+    auto created = asFolder ? openAt (folder, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, shareAll, status,
+                                      FILE_CREATE, FILE_DIRECTORY_FILE, security)
+                            : openAt (folder, name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, status,
+                                      FILE_CREATE, FILE_NON_DIRECTORY_FILE, security);
+    return std::exchange (created.handle, INVALID_HANDLE_VALUE);
+}
+#endif
 
 //==============================================================================
 bool deleteEntry (const juce::File& within, const juce::File& file, bool recursively)

@@ -1,6 +1,7 @@
 // Native calls, one of the three files of platform/ with Windows-specific code (with NativeAccess.cpp
 // and NativeHandles.cpp): everything else goes through JUCE.
 #include "platform/Platform.h"
+#include "platform/NativeFolders.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -50,8 +51,15 @@ bool isOperatingSystem64Bit()
 bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath,
                          [[maybe_unused]] bool targetIsFolder)
 {
+    const OpenedFolder parent (linkFile);
+
+    if (! parent.isValid())
+        return false;
+
    #if JUCE_WINDOWS
-    // JUCE's own implementation is compiled for MSVC only, so MinGW builds need this one.
+    // JUCE's own implementation is compiled for MSVC only, so MinGW builds need this one. By
+    // path, once the folder has been found through no link that others could have made: the
+    // links made are the archive's own, inside a staging folder of the installer's.
     if (linkFile.exists())
     {
         if (! linkFile.isSymbolicLink())
@@ -66,16 +74,26 @@ bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetP
     return CreateSymbolicLinkW (linkFile.getFullPathName().toWideCharPointer(),
                                 targetPath.toWideCharPointer(), flags) != 0;
    #else
-    return juce::File::createSymbolicLink (linkFile, targetPath, true);
+    const auto name = linkFile.getFileName().toRawUTF8();
+    struct stat info;
+
+    if (::fstatat (parent.folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0
+         && (! S_ISLNK (info.st_mode) || ::unlinkat (parent.folder, name, 0) != 0))
+        return false;
+
+    return ::symlinkat (targetPath.toRawUTF8(), parent.folder, name) == 0;
    #endif
 }
 
 bool exchange ([[maybe_unused]] const juce::File& a, [[maybe_unused]] const juce::File& b)
 {
    #if JUCE_LINUX && defined (SYS_renameat2)
+    const OpenedFolder folderOfA (a), folderOfB (b);
     constexpr unsigned int renameExchange = 2;      // RENAME_EXCHANGE, not in every libc's headers
-    return ::syscall (SYS_renameat2, AT_FDCWD, a.getFullPathName().toRawUTF8(),
-                      AT_FDCWD, b.getFullPathName().toRawUTF8(), renameExchange) == 0;
+
+    return folderOfA.isValid() && folderOfB.isValid()
+        && ::syscall (SYS_renameat2, folderOfA.folder, a.getFileName().toRawUTF8(),
+                      folderOfB.folder, b.getFileName().toRawUTF8(), renameExchange) == 0;
    #else
     return false;
    #endif
@@ -83,10 +101,16 @@ bool exchange ([[maybe_unused]] const juce::File& a, [[maybe_unused]] const juce
 
 bool createNewDirectory (const juce::File& folder)
 {
+    const OpenedFolder parent (folder);
+
+    if (! parent.isValid())
+        return false;
+
    #if JUCE_WINDOWS
-    return CreateDirectoryW (folder.getFullPathName().toWideCharPointer(), nullptr) != 0;
+    auto* created = createAt (parent.folder, folder.getFileName(), true, nullptr);
+    return created != INVALID_HANDLE_VALUE && CloseHandle (created) != 0;
    #else
-    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0755) == 0;
+    return ::mkdirat (parent.folder, folder.getFileName().toRawUTF8(), 0755) == 0;
    #endif
 }
 
@@ -288,9 +312,9 @@ bool writeNewFile (const juce::File& file, const std::function<int (void*, int)>
     juce::HeapBlock<char> buffer ((size_t) chunkSize);
 
    #if JUCE_WINDOWS
-    // CREATE_NEW fails on anything there, and a reparse point counts as something.
-    auto* handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // FILE_CREATE fails on anything there, and a reparse point counts as something.
+    const OpenedFolder parent (file);
+    auto* handle = parent.isValid() ? createAt (parent.folder, file.getFileName(), false, nullptr) : INVALID_HANDLE_VALUE;
 
     if (handle == INVALID_HANDLE_VALUE)
         return false;
@@ -306,7 +330,10 @@ bool writeNewFile (const juce::File& file, const std::function<int (void*, int)>
     ok = ok && (! flush || FlushFileBuffers (handle) != 0);
     return CloseHandle (handle) != 0 && ok;
    #else
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const OpenedFolder parent (file);
+    const int fd = parent.isValid() ? ::openat (parent.folder, file.getFileName().toRawUTF8(),
+                                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
+                                    : -1;
 
     if (fd < 0)
         return false;
@@ -427,7 +454,17 @@ bool flushFolder (const juce::File& folder)
     // Not every file system flushes a folder's handle (FAT refuses it): its volume then.
     return flushHandleOf (folder.getFullPathName(), FILE_FLAG_BACKUP_SEMANTICS) || flushVolumeOf (folder);
    #else
-    return flushThroughFolder (folder, ::fsync);
+    // Found as the changes in it were made: through the folder holding it.
+    const OpenedFolder parent (folder);
+    const int fd = parent.isValid() ? ::openat (parent.folder, folder.getFileName().toRawUTF8(),
+                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                    : -1;
+
+    if (fd < 0)
+        return folder.getParentDirectory() == folder && flushThroughFolder (folder, ::fsync);
+
+    const bool flushed = ::fsync (fd) == 0;
+    return ::close (fd) == 0 && flushed;
    #endif
 }
 
@@ -439,41 +476,6 @@ bool flushVolume (const juce::File& folder)
    #else
     return flushThroughFolder (folder, ::syncfs);
    #endif
-}
-
-EntryIdentity identityOf (const juce::File& entry)
-{
-    EntryIdentity id;
-   #if JUCE_WINDOWS
-    // No access asked for: reading the attributes needs none, and no share mode is refused.
-    auto* handle = CreateFileW (entry.getFullPathName().toWideCharPointer(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-
-    if (handle == INVALID_HANDLE_VALUE)
-        return id;
-
-    BY_HANDLE_FILE_INFORMATION info {};
-
-    if (GetFileInformationByHandle (handle, &info))
-    {
-        id.volume = info.dwVolumeSerialNumber;
-        id.file = ((juce::uint64) info.nFileIndexHigh << 32) | info.nFileIndexLow;
-        id.known = true;
-    }
-
-    CloseHandle (handle);
-   #else
-    struct stat info;
-
-    if (::lstat (entry.getFullPathName().toRawUTF8(), &info) == 0)
-    {
-        id.volume = (juce::uint64) info.st_dev;
-        id.file = (juce::uint64) info.st_ino;
-        id.known = true;
-    }
-   #endif
-    return id;
 }
 
 } // namespace NativeSystem

@@ -12,6 +12,26 @@ public:
     virtual ~InstallationLock() = default;
 };
 
+/** What tells one folder from every other on the machine while it exists (Linux: device and
+    inode; Windows: volume serial number and file ID): taken when the user confirms a folder, and
+    compared when the folder is held for the step that changes it. */
+struct EntryIdentity
+{
+    juce::uint64 volume = 0, file = 0;
+    bool known = false;         // false: nothing was there to tell apart
+
+    bool operator== (const EntryIdentity& o) const noexcept { return known && o.known && volume == o.volume && file == o.file; }
+    bool operator!= (const EntryIdentity& o) const noexcept { return ! operator== (o); }
+};
+
+/** A folder held open: while it lives, every change to what lies inside the folder is made
+    relative to this handle of it (FileSystem::holdFolder). */
+class FolderHold
+{
+public:
+    virtual ~FolderHold() = default;
+};
+
 /** What a request for the installation lock found: the lock, or that another installer holds
     it, or why it cannot be made at all. */
 struct LockAttempt
@@ -105,14 +125,16 @@ namespace NativeSystem
         else at linkFile makes the call fail. */
     bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetPath, bool targetIsFolder);
 
-    /** The three acts below find their entries from within, a folder the caller trusts (it may
-        be a link; none if empty: the folder holding each entry), one folder at a time through
-        handles of the folders themselves, and never through a link below within: one there makes
-        the act fail. The entry itself is never followed either: a link is acted on as the link it
-        is. So a folder swapped for a link after the caller looked cannot lead the act elsewhere.
-        (Linux: openat with O_NOFOLLOW, then unlinkat, renameat, fchmod; Windows: NtCreateFile
-        relative to the folder's handle with FILE_OPEN_REPARSE_POINT, the attributes checked on
-        the handle, then SetFileInformationByHandle.)
+    /** Every act below that changes the disk finds the folder holding its entry through handles
+        (NativeFolders.h): inside a held folder (holdFolder) relative to its handle, otherwise
+        from the root, a link on the way followed only as holdFolder follows one; from within
+        (a folder the caller gives) or the hold down, no link is followed at all: one there makes
+        the act fail. The entry itself is never followed either: a link is acted on as the link
+        it is. So a folder swapped for a link after the caller looked cannot lead the act
+        elsewhere. (Linux: openat with O_NOFOLLOW, then unlinkat, renameat, fchmod, mkdirat,
+        openat with O_CREAT | O_EXCL; Windows: NtCreateFile relative to the folder's handle with
+        FILE_OPEN_REPARSE_POINT, the attributes checked on the handle, then
+        SetFileInformationByHandle, or NtCreateFile with FILE_CREATE.)
 
         deleteEntry deletes a file, a link or an empty folder, or with recursively a folder with
         everything in it, each folder held open while it is emptied and none entered through a
@@ -166,6 +188,16 @@ namespace NativeSystem
         plain file or has other names is never used: a problem, not busy. */
     LockAttempt lockInstallation (const juce::File& lockFile);
 
+    /** Opens folder from the root, one component at a time, none followed by the system (Linux:
+        openat with O_NOFOLLOW | O_DIRECTORY; Windows: NtCreateFile relative to the handle above
+        with FILE_OPEN_REPARSE_POINT). A link on the way is followed by the installer itself only
+        when neither it nor the folder holding it can be changed by others (canOthersChange; on
+        Windows: both owned by the administrators or the account running). When the folder opened
+        is not the one whose identity is expected (if known), nothing is held. While the hold
+        lives, every change below folder is made relative to it, no link below it followed; the
+        innermost hold counts. Null, with the reason in problem, when the folder cannot be held. */
+    std::unique_ptr<FolderHold> holdFolder (const juce::File& folder, const EntryIdentity& expected, juce::String& problem);
+
     /** Fills buffer from the system's cryptographic random source (Windows: RtlGenRandom;
         Linux: getrandom). */
     void fillWithRandomBytes (void* buffer, size_t size);
@@ -196,19 +228,11 @@ namespace NativeSystem
     /** What an entry is, whatever name it has: kept by a rename, never shared by two entries
         that exist at once, and different for anything made in its place after it is deleted
         (unless the system reuses the number, which only those who can create there could use). */
-    struct EntryIdentity
-    {
-        juce::uint64 volume = 0, file = 0;
-        bool known = false;
-
-        bool operator== (const EntryIdentity& o) const noexcept { return known && o.known && volume == o.volume && file == o.file; }
-        bool operator!= (const EntryIdentity& o) const noexcept { return ! operator== (o); }
-    };
-
-    /** The identity of entry itself, a link never followed (Linux: lstat's device and inode;
-        Windows: volume serial number and file ID from a handle opened with
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS); not known when nothing is there. */
-    EntryIdentity identityOf (const juce::File& entry);
+    /** The identity of entry itself, a link not followed, or with followLink of what it leads
+        to now (Linux: the device and inode of lstat or stat; Windows: volume serial number and
+        file ID from a handle opened with FILE_FLAG_BACKUP_SEMANTICS, and without followLink
+        FILE_FLAG_OPEN_REPARSE_POINT); not known when nothing is there (NativeIdentity.cpp). */
+    EntryIdentity identityOf (const juce::File& entry, bool followLink = false);
 
     /** Flushes the volume holding folder (Linux: syncfs; Windows: FlushFileBuffers on the
         volume, or on the folder where the volume cannot be opened, as on a share). */

@@ -154,6 +154,10 @@ private:
     /** What every row describes to the engine now, in the rows' order. */
     juce::Array<TargetWork> describeTargets();
 
+    /** The rows as the last plan described them, each with the identity its folder had then:
+        what the user confirms in the summary, and what the pass works on. */
+    juce::Array<TargetWork> plannedWork;
+
     //==============================================================================
     juce::File programFilesFolder;
     juce::File programFiles64Folder;

@@ -23,8 +23,16 @@ InstallPlan MainContentComponent::buildPlan (bool install)
     InstallPlan plan;
     const int n = targets.size();
 
+    // The folders as the user is shown them: the pass changes each only while it is still the
+    // same folder.
+    plannedWork = describeTargets();
+
+    for (auto& work : plannedWork)
+        if (work.destinationFolder != juce::File())
+            work.confirmedIdentity = NativeSystem::identityOf (work.destinationFolder, true);
+
     // The rows a pass would touch, walked as the pass walks them, with the progress at each.
-    Engine::visitUsableTargets (describeTargets(), Platform::getCurrent().isOperatingSystem64Bit(), [&] (int i)
+    Engine::visitUsableTargets (plannedWork, Platform::getCurrent().isOperatingSystem64Bit(), [&] (int i)
     {
         progressComponent.setProgress ((float) i / (float) n);
         auto& row = *targets[i];
@@ -108,8 +116,9 @@ void MainContentComponent::runPass (bool install)
     auto& dialogs = Dialogs::getCurrent();
     auto& platform = Platform::getCurrent();
 
-    // The rows are out of the user's reach while the pass runs: described once, they stay so.
-    const auto work = describeTargets();
+    // The rows are out of the user's reach from the plan to the end of the pass: described
+    // there once, they stay so.
+    const auto work = plannedWork;
 
     struct RowListener : public PassListener
     {

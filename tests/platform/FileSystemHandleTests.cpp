@@ -133,6 +133,63 @@ TEST (FileSystemHandles, ATrustedFolderThatIsALinkIsFollowed)
 }
 
 //==============================================================================
+// A held folder swapped for a link (even one the test's own account made, which the walk from
+// the root would follow): every kind of change keeps acting in the folder that was held.
+TEST (FileSystemHandles, EveryChangeInAHeldFolderStaysInItWhenTheFolderIsSwappedForALink)
+{
+    struct Case { const char* name; std::function<bool (Sandbox&)> act; bool succeeds; };
+    const char data[] = "new";
+
+    const Case cases[] =
+    {
+        { "create folders",         [] (Sandbox& s) { return s.fs.createDirectory (s.item.getChildFile ("made/deeper")).wasOk(); },  true },
+        { "create a new folder",    [] (Sandbox& s) { return s.fs.createNewDirectory (s.item.getChildFile ("fresh")).wasOk(); },     true },
+        { "create a private one",   [] (Sandbox& s) { return s.fs.createPrivateDirectory (s.item.getChildFile ("own")).wasOk(); },   true },
+        { "write a file",           [&] (Sandbox& s) { return s.fs.writeFile (s.item.getChildFile ("w.txt"), data, 3); },            true },
+        { "write a file in pieces", [] (Sandbox& s) { return s.fs.writeFile (s.item.getChildFile ("w.txt"), [] (void*, int) { return 0; }); }, true },
+        { "move a file",            [] (Sandbox& s) { return s.fs.move (s.item.getChildFile ("a.txt"), s.item.getChildFile ("dir/a.txt")); }, true },
+        { "exchange two entries",   [] (Sandbox& s) { return s.fs.exchange (s.item.getChildFile ("a.txt"), s.item.getChildFile ("dir")); }, JUCE_LINUX != 0 },
+        { "delete a file",          [] (Sandbox& s) { return s.fs.deleteFile (s.item.getChildFile ("a.txt")); },                   true },
+        { "delete a tree",          [] (Sandbox& s) { return s.fs.deleteRecursively (s.item.getChildFile ("dir")); },              true },
+        { "mark read-only",         [] (Sandbox& s) { return s.fs.setReadOnly (s.item.getChildFile ("a.txt"), true); },            true },
+        { "make a link",            [] (Sandbox& s) { return s.fs.createSymbolicLink (s.item.getChildFile ("l"), "a.txt", false); }, JUCE_LINUX != 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Sandbox s;
+
+        for (const auto& where : { s.item, s.elsewhere.getChildFile ("item") })
+        {
+            Sandbox::write (where.getChildFile ("a.txt"), "a");
+            Sandbox::write (where.getChildFile ("dir/z.txt"), "z");
+        }
+
+        const auto attempt = s.fs.holdFolder (s.dest, NativeSystem::identityOf (s.dest, true));
+        ASSERT_NE (attempt.hold, nullptr) << attempt.problem;
+        const auto before = s.theirs();
+        s.swapForLink (s.dest);
+
+        EXPECT_EQ (c.act (s), c.succeeds);
+        EXPECT_EQ (s.theirs(), before) << "nothing behind the link changed";
+    }
+}
+
+TEST (FileSystemHandles, FolderNotTheOneConfirmedIsNotHeld)
+{
+    Sandbox s;
+    ASSERT_TRUE (s.dest.createDirectory().wasOk());
+    const auto confirmed = NativeSystem::identityOf (s.dest, true);
+    s.swapForLink (s.dest);
+
+    const auto attempt = s.fs.holdFolder (s.dest, confirmed);
+    EXPECT_EQ (attempt.hold, nullptr);
+    EXPECT_TRUE (attempt.problem.contains ("moved or replaced")) << attempt.problem;
+    EXPECT_NE (s.fs.holdFolder (s.dest, NativeSystem::identityOf (s.dest, true)).hold, nullptr) << "the one it is now";
+}
+
+//==============================================================================
 TEST (FileSystemHandles, FolderSwappedForALinkWhileItsTreeIsDeletedLeadsNowhere)
 {
     struct Case { const char* name; const char* enteredWhen; const char* swapped; };

@@ -51,6 +51,11 @@ public:
         test plays someone else who swaps something at the worst moment. */
     std::function<void (const juce::String& what)> beforeChange;
 
+    /** Someone else, a standard user, acting just before the change numbered actBefore (from 1)
+        touches the disk: where a test sweeps a swap over every moment of a pass. */
+    int actBefore = 0;
+    std::function<void()> actAsSomeoneElse;
+
     // Flushes change nothing that can be seen, so they are not counted among the changes; they
     // are kept in the journal with the changes made, where a test reads their order.
     juce::StringArray journal;          // "write <path>", "move <from> to <to>", "flush file <path>", ...
@@ -169,6 +174,9 @@ private:
     {
         if (fails (what))
             return failure;
+
+        if (changes == actBefore && actAsSomeoneElse != nullptr)
+            actAsSomeoneElse();
 
         if (beforeChange != nullptr)
             beforeChange (what);

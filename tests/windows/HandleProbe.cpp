@@ -3,7 +3,7 @@
 // folder that cannot be renamed away while it is emptied; where the system can make symbolic
 // links, a tree holding a file link and a folder link to someone else's files as well (Wine 8
 // cannot: its CreateSymbolicLinkW makes nothing, and it shows a Unix link as what it leads to).
-// One line per check; the exit code is the number of checks that failed.
+// A held folder renamed away keeps every change made through the hold. One line per check; the exit code is the number of checks that failed.
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
@@ -75,6 +75,51 @@ namespace
         check (entered && ! renamed && deleted && ! other.exists(), "a folder being emptied cannot be renamed away");
     }
 
+    /** A held folder renamed away, and a new folder made at its name: everything made through the
+        hold lands in the folder held, nothing in the new one; the new one is not the folder whose
+        identity was confirmed. */
+    void checkHeldFolder (SystemFileSystem& fs, const juce::File& dest)
+    {
+        const auto held = dest.getChildFile ("held");
+        const auto away = dest.getChildFile ("held away");
+        const char data[] = "new";
+        check (held.createDirectory().wasOk(), "a folder to hold is made");
+
+        const auto confirmed = NativeSystem::identityOf (held, true);
+        auto attempt = fs.holdFolder (held, confirmed);
+        check (attempt.hold != nullptr, "the folder confirmed is held");
+        check (fs.writeFile (held.getChildFile ("a.oskel"), data, 3) && held.getChildFile ("a.oskel").existsAsFile(),
+               "a file is created relative to the hold");
+
+        check (MoveFileExW (held.getFullPathName().toWideCharPointer(), away.getFullPathName().toWideCharPointer(), 0) != 0
+                 && held.createDirectory().wasOk(),
+               "the held folder is renamed away and another made at its name");
+        check (fs.writeFile (held.getChildFile ("b.oskel"), data, 3), "a file is written relative to the hold");
+        check (fs.createNewDirectory (held.getChildFile ("new")).wasOk(), "a folder is created relative to the hold");
+        check (fs.createPrivateDirectory (held.getChildFile ("own")).wasOk(), "a private folder is created relative to the hold");
+        // Wine renames and sets attributes by the paths it recorded when the handles were opened,
+        // which the folder's own rename has made stale: there both are refused. Windows acts on
+        // the handles. Either way nothing reaches the folder now at the name.
+        const bool marked = fs.setReadOnly (held.getChildFile ("b.oskel"), true);
+        check (marked ? ! away.getChildFile ("b.oskel").hasWriteAccess() : away.getChildFile ("b.oskel").hasWriteAccess(),
+               marked ? "a file is marked read-only relative to the hold"
+                      : "an attribute change the system cannot make relative to the hold is refused");
+
+        const bool renamed = fs.move (held.getChildFile ("a.oskel"), held.getChildFile ("c.oskel"));
+        check (renamed ? away.getChildFile ("c.oskel").existsAsFile() && ! away.getChildFile ("a.oskel").exists()
+                       : away.getChildFile ("a.oskel").existsAsFile(),
+               renamed ? "a file is renamed relative to the hold" : "a rename the system cannot make relative to the hold is refused");
+        check (away.getChildFile ("b.oskel").existsAsFile() && away.getChildFile ("new").isDirectory()
+                 && away.getChildFile ("own").isDirectory()
+                 && held.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0,
+               "they all land in the folder held, none in the one now at its name");
+        fs.setReadOnly (held.getChildFile ("b.oskel"), false);
+
+        attempt.hold.reset();
+        const auto again = fs.holdFolder (held, confirmed);
+        check (again.hold == nullptr && again.problem.isNotEmpty(), "the folder now at the name is not the one confirmed");
+    }
+
     /** Links to someone else's files in a tree: never followed, removed as the links they are.
         False when the system made no link to test with. */
     bool checkLinks (SystemFileSystem& fs, const juce::File& dest, const juce::File& elsewhere)
@@ -124,7 +169,10 @@ int main (int argc, char** argv)
     bool linksMade = true;
 
     if (group == "plain")
+    {
         checkPlainEntries (fs, root.getChildFile ("plain"));
+        checkHeldFolder (fs, root.getChildFile ("held"));
+    }
     else if (group == "links")
         linksMade = checkLinks (fs, root.getChildFile ("links"), root.getChildFile ("elsewhere"));
     else

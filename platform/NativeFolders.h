@@ -1,0 +1,49 @@
+#pragma once
+
+// Internal to platform/: the folder handles that every disk change is made relative to
+// (NativeHandles.cpp), for the native files that create entries.
+#include <juce_core/juce_core.h>
+
+namespace NativeSystem
+{
+   #if JUCE_WINDOWS
+    using NativeFolder = void*;         // a HANDLE; INVALID_HANDLE_VALUE when none
+   #else
+    using NativeFolder = int;           // a descriptor; -1 when none
+   #endif
+
+    /** Opens the folder that holds file, as every change finds it: inside a held folder relative
+        to its handle, otherwise from the root, and never through a link that a standard user
+        could have made (FileSystem.h). Invalid when it cannot; missing is set when it is not
+        there. The caller closes what it gets (closeFolder). */
+    NativeFolder openFolderHolding (const juce::File& file, const juce::File& within, bool& missing);
+
+    bool isValidFolder (NativeFolder folder) noexcept;
+    void closeFolder (NativeFolder folder) noexcept;
+
+    /** An opened folder, closed when it goes. */
+    struct OpenedFolder
+    {
+        OpenedFolder (const juce::File& file, const juce::File& within = {})
+            : folder (openFolderHolding (file, within, missing)) {}
+        ~OpenedFolder()                         { closeFolder (folder); }
+        OpenedFolder (const OpenedFolder&) = delete;
+        OpenedFolder& operator= (const OpenedFolder&) = delete;
+        bool isValid() const noexcept           { return isValidFolder (folder); }
+
+        bool missing = false;
+        NativeFolder folder;
+    };
+
+   #if JUCE_WINDOWS
+    /** Creates name inside folder (NtCreateFile with FILE_CREATE, relative to the folder's
+        handle): a folder when asFolder, otherwise a file opened for writing alone; with the
+        security descriptor given, if any. INVALID_HANDLE_VALUE when anything, a reparse point
+        included, is there already, or it fails; the caller closes what it gets. */
+    void* createAt (NativeFolder folder, const juce::String& name, bool asFolder, void* security);
+
+    /** True when the owner of what handle is open on is one of the administrators' accounts or
+        the one running the installer (NativeAccess.cpp). */
+    bool hasTrustedOwner (void* handle);
+   #endif
+}
