@@ -203,7 +203,8 @@ Staging::PutBack Staging::removeStale (const juce::File& item, const std::functi
         if (! entries.isEmpty())
             log ("Left alone, in a folder other users can change: " + untrusted.entry.getFullPathName());
 
-        forgetAllBut();
+        // Nothing forgotten either: on Windows an entry that cannot be looked at for a moment
+        // counts as changeable, and the next run may find the folder as it was.
         return putBack;
     }
 
@@ -316,8 +317,12 @@ Staging::Recovery Staging::recoverJournaled (const std::function<void (const juc
 void Staging::forgetGone (const std::function<void (const juce::String&)>& log)
 {
     // A record without an identity whose entry is there stays for the recovery to name.
+    // So does one whose folder is away (a drive unplugged for this run): it is not gone.
     forgetRecords ([] (const StagingJournal::Record& r)
                    {
+                       if (! r.entry.getParentDirectory().isDirectory())
+                           return true;
+
                        const auto now = NativeSystem::identityOf (r.entry);
                        return r.identity.known ? now == r.identity : now.known;
                    }, log);

@@ -60,6 +60,18 @@ namespace
     /** SYSTEM and Administrators full control, Users read and execute, passed on to everything
         created inside, and nothing inherited from the folder above (P). */
     constexpr const wchar_t* privateAccess = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+
+    /** Closes handle; true when it was a reparse point exactly when isReparsePoint says, and its
+        owner is one the installer trusts. */
+    bool closeTrusted (HANDLE handle, bool isReparsePoint)
+    {
+        BY_HANDLE_FILE_INFORMATION info {};
+        const auto trusted = GetFileInformationByHandle (handle, &info)
+                              && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) == isReparsePoint
+                              && NativeSystem::hasTrustedOwner (handle);
+        CloseHandle (handle);
+        return trusted;
+    }
    #endif
 }
 
@@ -82,23 +94,8 @@ bool canOthersChange ([[maybe_unused]] const juce::File& file)
         return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
     }
 
-    bool changeable = true;
-    BY_HANDLE_FILE_INFORMATION info {};
-
     // A reparse point leads somewhere its maker chose: never a folder of ours.
-    if (GetFileInformationByHandle (handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-    {
-        PSID owner = nullptr;
-        LocalMemory descriptor;
-
-        if (GetSecurityInfo (handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                             reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer)) == ERROR_SUCCESS
-             && owner != nullptr)
-            changeable = ! isTrustedOwner (owner);
-    }
-
-    CloseHandle (handle);
-    return changeable;
+    return ! closeTrusted (handle, false);
    #else
     struct stat info;
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && canOthersChange (info);
@@ -116,22 +113,7 @@ bool canOthersChangeLink ([[maybe_unused]] const juce::File& link)
     if (handle == INVALID_HANDLE_VALUE)
         return true;
 
-    bool changeable = true;
-    BY_HANDLE_FILE_INFORMATION info {};
-
-    if (GetFileInformationByHandle (handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-    {
-        PSID owner = nullptr;
-        LocalMemory descriptor;
-
-        if (GetSecurityInfo (handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                             reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer)) == ERROR_SUCCESS
-             && owner != nullptr)
-            changeable = ! isTrustedOwner (owner);
-    }
-
-    CloseHandle (handle);
-    return changeable;
+    return ! closeTrusted (handle, true);
    #else
     // A symbolic link's own mode bits mean nothing: only its owner, and the folder it lies in, can change it.
     struct stat info;

@@ -460,8 +460,10 @@ bool flushFolder (const juce::File& folder)
                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                                     : -1;
 
+    // The root, or a folder that is a link (an administrator's, to another disk: the hold let it
+    // through): a flush changes nothing, so the folder it leads to is flushed by its path.
     if (fd < 0)
-        return folder.getParentDirectory() == folder && flushThroughFolder (folder, ::fsync);
+        return flushThroughFolder (folder, ::fsync);
 
     const bool flushed = ::fsync (fd) == 0;
     return ::close (fd) == 0 && flushed;

@@ -130,11 +130,13 @@ TEST_F (HeldDestinationTest, FolderReplacedAfterTheSummaryIsNotUsed)
 // administrator's plug-in folder on another disk), or by a standard user in one they can change.
 TEST_F (HeldDestinationTest, LinkAboveTheDestinationIsFollowedOnlyWhenOthersCouldNotHaveMadeIt)
 {
-    struct Case { const char* name; bool shared; bool plantedByUser; bool followed; };
+    // below: where the destination lies beyond the link ("" for the link itself).
+    struct Case { const char* name; bool shared; bool plantedByUser; bool followed; const char* below; };
 
-    for (auto c : { Case { "administrator's link",               false, false, true },
-                    Case { "standard user's link, shared folder", true,  true,  false },
-                    Case { "root's link, shared folder",          true,  false, false } })
+    for (auto c : { Case { "administrator's link",               false, false, true,  "Plug-Ins" },
+                    Case { "administrator's link as the folder", false, false, true,  "" },
+                    Case { "standard user's link, shared folder", true,  true,  false, "Plug-Ins" },
+                    Case { "root's link, shared folder",          true,  false, false, "Plug-Ins" } })
     {
         SCOPED_TRACE (c.name);
         dialogs.shown.clear();
@@ -151,9 +153,10 @@ TEST_F (HeldDestinationTest, LinkAboveTheDestinationIsFollowedOnlyWhenOthersCoul
         else
             ASSERT_TRUE (otherDisk.createSymbolicLink (link, true));
 
-        const auto targets = targetsIn (link.getChildFile ("Plug-Ins"));
+        const juce::String below (c.below);
+        const auto targets = targetsIn (below.isEmpty() ? link : link.getChildFile (below));
         const auto result = install (v1, targets);
-        const auto written = otherDisk.getChildFile ("Plug-Ins/Oskel.dll");
+        const auto written = (below.isEmpty() ? otherDisk : otherDisk.getChildFile (below)).getChildFile ("Oskel.dll");
 
         EXPECT_EQ (written.existsAsFile(), c.followed);
         EXPECT_EQ (wasRefused(), ! c.followed);

@@ -4,6 +4,7 @@
 #include "StagedUpdateSupport.h"
 #include "engine/Staging.h"
 #include "engine/StagingJournal.h"
+#include <sys/stat.h>
 
 using namespace staged_update_test;
 
@@ -219,4 +220,51 @@ TEST (StagingJournalText, PathsOfEveryCharacterComeBackAsTheyWere)
         EXPECT_EQ ((*parsed)[i].identity.volume, records[i].identity.volume);
         EXPECT_EQ ((*parsed)[i].identity.file, records[i].identity.file);
     }
+}
+
+TEST_F (StagingJournalTest, AnOldItemOnADriveThatIsAwayIsPutBackWhenTheDriveIsThere)
+{
+    // The plug-in drive, unplugged between the run that was cut short and the next one (its
+    // folder gone for that run), plugged in again for the run after.
+    const auto targets = bundleIn ("Drive/Plug-Ins");
+    ASSERT_TRUE (install (v1, targets).completed);
+    const auto item = targets[0].getInstallFile();
+    ASSERT_NE (updateKilledAtTheAside (targets), juce::File());
+
+    const auto drive = platform.root.getChildFile ("Drive");
+    const auto unplugged = platform.root.getChildFile ("Unplugged");
+    ASSERT_TRUE (drive.moveFileTo (unplugged));
+    Staging::recoverJournaled (toLog);
+    Staging::forgetGone (toLog);
+    ASSERT_TRUE (unplugged.moveFileTo (drive));
+
+    log.clear();
+    Staging::recoverJournaled (toLog);
+
+    ASSERT_TRUE (item.isDirectory()) << log.joinIntoString ("\n");
+    expectNoStagingBeside (item);
+}
+
+TEST_F (StagingJournalTest, AFolderJudgedChangeableByOthersKeepsItsRecordsForALaterRun)
+{
+    // Below the machine-wide data folder, where folders are judged.
+    juce::Array<TargetWork> targets;
+    targets.add (describeProductTargets (platform.commonAppData.getChildFile ("Wendral/Plug-Ins"))[5]);
+    ASSERT_TRUE (install (v1, targets).completed);
+    const auto item = targets[0].getInstallFile();
+    ASSERT_NE (updateKilledAtTheAside (targets), juce::File());
+
+    // For one run the folder is one that others can change (on Windows also an entry that
+    // could not be looked at for a moment): nothing in it is touched, and nothing forgotten.
+    const auto folder = item.getParentDirectory();
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0777), 0);
+    Staging::recoverJournaled (toLog);
+    EXPECT_FALSE (item.exists());
+    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+
+    log.clear();
+    Staging::recoverJournaled (toLog);
+
+    ASSERT_TRUE (item.isDirectory()) << log.joinIntoString ("\n");
+    expectNoStagingBeside (item);
 }
