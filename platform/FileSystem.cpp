@@ -1,5 +1,26 @@
 #include "platform/FileSystem.h"
 #include "platform/Platform.h"
+#include <climits>
+
+namespace
+{
+    /** False for a path longer than the system takes by its path: made through folder handles, it
+        could still be created, but nothing that opens entries by path (a host scanning for
+        plug-ins, Explorer, the installer's own checks) could reach it, nor remove it. */
+    bool fitsPathLimit (const juce::File& entry)
+    {
+       #if JUCE_WINDOWS
+        return entry.getFullPathName().length() < 260;      // MAX_PATH, with its terminating null
+       #else
+        return entry.getFullPathName().getNumBytesAsUTF8() < PATH_MAX;
+       #endif
+    }
+
+    juce::Result tooLong (const juce::File& entry)
+    {
+        return juce::Result::fail ("The path is too long: " + entry.getFullPathName());
+    }
+}
 
 FileSystem& FileSystem::getCurrent()
 {
@@ -27,6 +48,9 @@ FileSystem::HoldAttempt SystemFileSystem::holdFolder (const juce::File& folder, 
 
 juce::Result SystemFileSystem::createDirectory (const juce::File& folder)
 {
+    if (! fitsPathLimit (folder))
+        return tooLong (folder);
+
     juce::Array<juce::File> missing;
 
     for (auto f = folder; ! f.isDirectory() && f != f.getParentDirectory(); f = f.getParentDirectory())
@@ -44,6 +68,9 @@ juce::Result SystemFileSystem::createDirectory (const juce::File& folder)
 
 juce::Result SystemFileSystem::createNewDirectory (const juce::File& folder)
 {
+    if (! fitsPathLimit (folder))
+        return tooLong (folder);
+
     if (NativeSystem::createNewDirectory (folder))
         return juce::Result::ok();
 
@@ -53,6 +80,9 @@ juce::Result SystemFileSystem::createNewDirectory (const juce::File& folder)
 
 juce::Result SystemFileSystem::createPrivateDirectory (const juce::File& folder)
 {
+    if (! fitsPathLimit (folder))
+        return tooLong (folder);
+
     juce::Array<juce::File> missing;
 
     for (auto f = folder; ! f.isDirectory() && f != f.getParentDirectory(); f = f.getParentDirectory())
@@ -68,12 +98,12 @@ juce::Result SystemFileSystem::createPrivateDirectory (const juce::File& folder)
 
 bool SystemFileSystem::writeFile (const juce::File& file, const void* data, size_t size)
 {
-    return NativeSystem::writeNewFile (file, data, size);
+    return fitsPathLimit (file) && NativeSystem::writeNewFile (file, data, size);
 }
 
 bool SystemFileSystem::move (const juce::File& from, const juce::File& to, const juce::File& within)
 {
-    return NativeSystem::moveReplacing (within, from, to);
+    return fitsPathLimit (to) && NativeSystem::moveReplacing (within, from, to);
 }
 
 bool SystemFileSystem::exchange (const juce::File& a, const juce::File& b)
@@ -98,12 +128,12 @@ bool SystemFileSystem::setReadOnly (const juce::File& file, bool shouldBeReadOnl
 
 bool SystemFileSystem::createSymbolicLink (const juce::File& link, const juce::String& target, bool targetIsFolder)
 {
-    return NativeSystem::createSymbolicLink (link, target, targetIsFolder);
+    return fitsPathLimit (link) && NativeSystem::createSymbolicLink (link, target, targetIsFolder);
 }
 
 bool SystemFileSystem::writeFile (const juce::File& file, const ChunkSource& source)
 {
-    return NativeSystem::writeNewFile (file, source, writeChunkSize, false);
+    return fitsPathLimit (file) && NativeSystem::writeNewFile (file, source, writeChunkSize, false);
 }
 
 bool SystemFileSystem::flushFiles (const juce::Array<juce::File>& files)
