@@ -20,6 +20,26 @@ namespace
     {
         return juce::Result::fail ("The path is too long: " + entry.getFullPathName());
     }
+
+    /** Creates folder and the levels above it that are missing, one at a time, each inside the
+        folder found above it, with makeOne. */
+    juce::Result createMissingLevels (const juce::File& folder, const std::function<bool (const juce::File&)>& makeOne)
+    {
+        if (! fitsPathLimit (folder))
+            return tooLong (folder);
+
+        juce::Array<juce::File> missing;
+
+        for (auto f = folder; ! f.isDirectory() && f != f.getParentDirectory(); f = f.getParentDirectory())
+            missing.insert (0, f);
+
+        for (const auto& f : missing)
+            if (! makeOne (f))
+                return juce::Result::fail (f.exists() || f.isSymbolicLink() ? "Something is there already: " + f.getFullPathName()
+                                                                            : "The folder could not be created: " + f.getFullPathName());
+
+        return juce::Result::ok();
+    }
 }
 
 FileSystem& FileSystem::getCurrent()
@@ -48,22 +68,11 @@ FileSystem::HoldAttempt SystemFileSystem::holdFolder (const juce::File& folder, 
 
 juce::Result SystemFileSystem::createDirectory (const juce::File& folder)
 {
-    if (! fitsPathLimit (folder))
-        return tooLong (folder);
-
-    juce::Array<juce::File> missing;
-
-    for (auto f = folder; ! f.isDirectory() && f != f.getParentDirectory(); f = f.getParentDirectory())
-        missing.insert (0, f);
-
-    // One at a time, each inside the folder found above it: one made meanwhile by someone else
-    // counts only if it is a folder.
-    for (const auto& f : missing)
-        if (! NativeSystem::createNewDirectory (f) && ! (f.isDirectory() && ! f.isSymbolicLink()))
-            return juce::Result::fail (f.exists() || f.isSymbolicLink() ? "Something is there already: " + f.getFullPathName()
-                                                                        : "The folder could not be created: " + f.getFullPathName());
-
-    return juce::Result::ok();
+    // One made meanwhile by someone else counts only if it is a folder.
+    return createMissingLevels (folder, [] (const juce::File& f)
+    {
+        return NativeSystem::createNewDirectory (f) || (f.isDirectory() && ! f.isSymbolicLink());
+    });
 }
 
 juce::Result SystemFileSystem::createNewDirectory (const juce::File& folder)
@@ -80,20 +89,7 @@ juce::Result SystemFileSystem::createNewDirectory (const juce::File& folder)
 
 juce::Result SystemFileSystem::createPrivateDirectory (const juce::File& folder)
 {
-    if (! fitsPathLimit (folder))
-        return tooLong (folder);
-
-    juce::Array<juce::File> missing;
-
-    for (auto f = folder; ! f.isDirectory() && f != f.getParentDirectory(); f = f.getParentDirectory())
-        missing.insert (0, f);
-
-    for (const auto& f : missing)
-        if (! NativeSystem::createPrivateDirectory (f))
-            return juce::Result::fail (f.exists() || f.isSymbolicLink() ? "Something is there already: " + f.getFullPathName()
-                                                                        : "The folder could not be created: " + f.getFullPathName());
-
-    return juce::Result::ok();
+    return createMissingLevels (folder, [] (const juce::File& f) { return NativeSystem::createPrivateDirectory (f); });
 }
 
 bool SystemFileSystem::writeFile (const juce::File& file, const void* data, size_t size)
