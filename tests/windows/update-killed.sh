@@ -92,25 +92,31 @@ for entry in "${items[@]}"; do
 done
 
 #===============================================================================================
-echo "--- a run that died between setting the library aside and renaming the new one in"
+echo "--- leftovers of staging names that no run of this installer made: left alone"
+# As a run of an installer from before the staging journal, or a standard user, would leave them:
+# the journal does not hold them, so nothing proves them ours. A real run that dies between
+# setting the library aside and renaming the new one in is recovered below, by the kills.
 exe="$new_exe"
 aside="${library%/*}/.pluginsetup~Library.Oskel~0badf00d.old"
 half="${library%/*}/.pluginsetup~Library.Oskel~5eed1e55"
 mv "$library" "$aside"
 mkdir "$half"
 head -c 100 "$v2/ContentLibrary/SmallRoom.oskel" > "$half/SmallRoom.oskel"
-start_installer "the run after the death"
+start_installer "the run after the leftovers"
 agree
 click_client 202 550                                              # Cancel on the tiles
 wait "$pid"
+[ -f "$aside/My Room.wav" ] && [ -f "$half/SmallRoom.oskel" ] \
+    && echo "ok: the preparation left both entries it did not make as they were" \
+    || failed "the preparation touched entries it did not make"
+[ -e "$library" ] && failed "something was put in the library's place"
+# Put back by hand, for the kills below.
+rm -rf "$half"
+mv "$aside" "$library"
 problems=()
 check_item "$library" ContentLibrary killed
 check_own_file final
-[ "$item_state" = v1 ] && [ ${#problems[@]} -eq 0 ] \
-    && echo "ok: the preparation alone put the library back whole" \
-    || failed "the library after the preparation: $item_state ${problems[*]}"
-[ -e "$aside" ] && failed "the set-aside library is still beside its place"
-[ -e "$half" ] && failed "the half-staged library was not removed"
+[ "$item_state" = v1 ] && [ ${#problems[@]} -eq 0 ] || fail "the library put back by hand: $item_state ${problems[*]}"
 
 #===============================================================================================
 echo "--- the update, killed ever later"
