@@ -7,7 +7,10 @@
 
 namespace
 {
-    const juce::String header ("PluginSetup staging journal 1");
+    const juce::String header ("PluginSetup staging journal 2");
+
+    /** The first version's records have no birth time: read, as records that do not name one. */
+    const juce::String firstHeader ("PluginSetup staging journal 1");
     const juce::String unknown ("-");
 
     /** A journal larger than this is no journal of ours: it holds a few entries per row. */
@@ -72,12 +75,13 @@ juce::String StagingJournal::format (const std::vector<Record>& records)
 
     for (const auto& r : records)
     {
-        // "<volume> <file> <path>", the identity "- -" until the entry is made.
+        // "<volume> <file> <made> <path>", the identity "- - -" until the entry is made.
         if (r.identity.known)
             text << juce::String::toHexString ((juce::int64) r.identity.volume) << " "
-                 << juce::String::toHexString ((juce::int64) r.identity.file);
+                 << juce::String::toHexString ((juce::int64) r.identity.file) << " "
+                 << juce::String::toHexString ((juce::int64) r.identity.made);
         else
-            text << unknown << " " << unknown;
+            text << unknown << " " << unknown << " " << unknown;
 
         text << " " << escape (r.entry.getFullPathName()) << "\n";
     }
@@ -97,18 +101,29 @@ std::optional<std::vector<StagingJournal::Record>> StagingJournal::parse (const 
 
     const auto lines = juce::StringArray::fromTokens (text.dropLastCharacters (1), "\n", {});
 
-    if (lines.isEmpty() || lines[0] != header)
+    if (lines.isEmpty() || (lines[0] != header && lines[0] != firstHeader))
         return {};
 
+    const auto fields = lines[0] == header ? 3 : 2;
     std::vector<Record> records;
 
     for (int i = 1; i < lines.size(); ++i)
     {
-        const auto& line = lines.getReference (i);
-        const auto volumeText = line.upToFirstOccurrenceOf (" ", false, false);
-        const auto rest = line.fromFirstOccurrenceOf (" ", false, false);
-        const auto fileText = rest.upToFirstOccurrenceOf (" ", false, false);
-        const auto path = unescape (rest.fromFirstOccurrenceOf (" ", false, false));
+        juce::StringArray identity;
+        auto rest = lines[i];
+
+        for (int f = 0; f < fields; ++f)
+        {
+            identity.add (rest.upToFirstOccurrenceOf (" ", false, false));
+            rest = rest.fromFirstOccurrenceOf (" ", false, false);
+        }
+
+        if (fields == 2)
+            identity.add ("0");
+
+        const auto& volumeText = identity.getReference (0);
+        const auto& fileText = identity.getReference (1);
+        const auto path = unescape (rest);
 
         // Only a staging name, by a full path, can be one of ours.
         if (! path || ! juce::File::isAbsolutePath (*path) || ! Staging::isStagingName (juce::File (*path).getFileName()))
@@ -117,15 +132,17 @@ std::optional<std::vector<StagingJournal::Record>> StagingJournal::parse (const 
         Record r;
         r.entry = juce::File (*path);
 
-        if (volumeText != unknown || fileText != unknown)
+        if (fields == 3 ? identity != juce::StringArray (unknown, unknown, unknown)
+                        : (volumeText != unknown || fileText != unknown))
         {
             const auto volume = hexNumber (volumeText);
             const auto file = hexNumber (fileText);
+            const auto made = hexNumber (identity[2]);
 
-            if (! volume || ! file)
+            if (! volume || ! file || ! made)
                 return {};
 
-            r.identity = { *volume, *file, true };
+            r.identity = { *volume, *file, *made, true };
         }
 
         records.push_back (r);

@@ -2,7 +2,7 @@
 
 // Internal to platform/: the folder handles that every disk change is made relative to
 // (NativeHandles.cpp), for the native files that create entries.
-#include <juce_core/juce_core.h>
+#include "platform/Platform.h"
 
 namespace NativeSystem
 {
@@ -19,6 +19,9 @@ namespace NativeSystem
     NativeFolder openFolderHolding (const juce::File& file, const juce::File& within, bool& missing);
 
     bool isValidFolder (NativeFolder folder) noexcept;
+
+    /** The identity (Platform.h) of what an open handle or descriptor is open on. */
+    EntryIdentity identityOfOpened (NativeFolder opened);
     void closeFolder (NativeFolder folder) noexcept;
 
     /** An opened folder, closed when it goes. */

@@ -282,17 +282,6 @@ namespace
         return target.isNotEmpty();
     }
 
-    juce::uint64 identityOf (const Handle& h, juce::uint64& volume)
-    {
-        BY_HANDLE_FILE_INFORMATION info {};
-
-        if (! informationOf (h, info))
-            return 0;
-
-        volume = info.dwVolumeSerialNumber;
-        return ((juce::uint64) info.nFileIndexHigh << 32) | info.nFileIndexLow;
-    }
-
     using Native = Handle;
    #else
     //==============================================================================
@@ -438,17 +427,6 @@ namespace
 
         target = juce::String::fromUTF8 (buffer.data(), (int) n);
         return true;
-    }
-
-    juce::uint64 identityOf (const Descriptor& d, juce::uint64& volume)
-    {
-        struct stat info;
-
-        if (d.fd < 0 || ::fstat (d.fd, &info) != 0)
-            return 0;
-
-        volume = (juce::uint64) info.st_dev;
-        return (juce::uint64) info.st_ino;
     }
 
     using Native = Descriptor;
@@ -624,9 +602,11 @@ std::unique_ptr<FolderHold> holdFolder (const juce::File& folder, const EntryIde
         return {};
     }
 
-    EntryIdentity found;
-    found.file = identityOf (native, found.volume);
-    found.known = true;
+   #if JUCE_WINDOWS
+    const auto found = identityOfOpened (native.handle);
+   #else
+    const auto found = identityOfOpened (native.fd);
+   #endif
 
     if (expected.known && found != expected)
     {

@@ -18,9 +18,16 @@ public:
 struct EntryIdentity
 {
     juce::uint64 volume = 0, file = 0;
+    juce::uint64 made = 0;      // when it was made, where the system keeps that (Linux: birth time); 0: not kept
     bool known = false;         // false: nothing was there to tell apart
 
-    bool operator== (const EntryIdentity& o) const noexcept { return known && o.known && volume == o.volume && file == o.file; }
+    /** Linux gives a freed inode number to the next entry made, often at once: only the birth
+        time tells that entry from the one before it. Windows file IDs carry a sequence number. */
+    bool operator== (const EntryIdentity& o) const noexcept
+    {
+        return known && o.known && volume == o.volume && file == o.file
+                && (made == 0 || o.made == 0 || made == o.made);
+    }
     bool operator!= (const EntryIdentity& o) const noexcept { return ! operator== (o); }
 };
 
@@ -226,10 +233,9 @@ namespace NativeSystem
     bool flushFolder (const juce::File& folder);
 
     /** What an entry is, whatever name it has: kept by a rename, never shared by two entries
-        that exist at once, and different for anything made in its place after it is deleted
-        (unless the system reuses the number, which only those who can create there could use). */
-    /** The identity of entry itself, a link not followed, or with followLink of what it leads
-        to now (Linux: the device and inode of lstat or stat; Windows: volume serial number and
+        that exist at once, and different for anything made in its place after it is deleted.
+        The identity of entry itself, a link not followed, or with followLink of what it leads
+        to now (Linux: device, inode and birth time from statx; Windows: volume serial number and
         file ID from a handle opened with FILE_FLAG_BACKUP_SEMANTICS, and without followLink
         FILE_FLAG_OPEN_REPARSE_POINT); not known when nothing is there (NativeIdentity.cpp). */
     EntryIdentity identityOf (const juce::File& entry, bool followLink = false);

@@ -145,16 +145,18 @@ TEST_F (StagingJournalTest, ADamagedJournalDeletesNothing)
     // A staging folder of ours, left by a run cut short, and a journal that names it with its
     // identity but that the installer could not have written as it is.
     struct Case { const char* name; std::function<juce::String (const juce::String& goodLine)> journal; };
+    static const juce::String head ("PluginSetup staging journal 2\n");
 
     const Case cases[] =
     {
         { "wrong header",      [] (auto& line) { return "PluginSetup staging journal 9\n" + line; } },
-        { "no final newline",  [] (auto& line) { return "PluginSetup staging journal 1\n" + line.trimEnd(); } },
-        { "bad identity",      [] (auto& line) { return "PluginSetup staging journal 1\n" + line + "xyz 12 /tmp/.pluginsetup~a~00000000\n"; } },
-        { "relative path",     [] (auto& line) { return "PluginSetup staging journal 1\n" + line + "- - .pluginsetup~a~00000000\n"; } },
-        { "not a staging name",[] (auto& line) { return "PluginSetup staging journal 1\n" + line + "1 2 /etc\n"; } },
-        { "unknown escape",    [] (auto& line) { return "PluginSetup staging journal 1\n" + line + "- - /tmp/%41.pluginsetup~a~00000000\n"; } },
-        { "not UTF-8",         [] (auto& line) { return "PluginSetup staging journal 1\n" + line + "- - /tmp/\xff\xfe\n"; } },
+        { "no final newline",  [] (auto& line) { return head + line.trimEnd(); } },
+        { "bad identity",      [] (auto& line) { return head + line + "xyz 12 0 /tmp/.pluginsetup~a~00000000\n"; } },
+        { "half an identity",  [] (auto& line) { return head + line + "1 2 - /tmp/.pluginsetup~a~00000000\n"; } },
+        { "relative path",     [] (auto& line) { return head + line + "- - - .pluginsetup~a~00000000\n"; } },
+        { "not a staging name",[] (auto& line) { return head + line + "1 2 3 /etc\n"; } },
+        { "unknown escape",    [] (auto& line) { return head + line + "- - - /tmp/%41.pluginsetup~a~00000000\n"; } },
+        { "not UTF-8",         [] (auto& line) { return head + line + "- - - /tmp/\xff\xfe\n"; } },
         { "a folder",          nullptr },
     };
 
@@ -203,7 +205,8 @@ TEST (StagingJournalText, PathsOfEveryCharacterComeBackAsTheyWere)
 {
     const std::vector<StagingJournal::Record> records
     {
-        { juce::File ("/srv/with space/.pluginsetup~Oskel.dll~0badf00d"), { 0x803, 0x1234abcd, true } },
+        { juce::File ("/srv/with space/.pluginsetup~Oskel.dll~0badf00d"), { 0x803, 0x1234abcd, 0x18a2b3c4d5e6f701, true } },
+        { juce::File ("/srv/no birth time/.pluginsetup~Oskel.dll~0badf00d"), { 0x803, 0x1234abce, 0, true } },
         { juce::File ("/srv/100%\nnew\rline/.pluginsetup~Oskel.dll~00000000.old"), {} },
     };
 
@@ -219,7 +222,24 @@ TEST (StagingJournalText, PathsOfEveryCharacterComeBackAsTheyWere)
         EXPECT_EQ ((*parsed)[i].identity.known, records[i].identity.known);
         EXPECT_EQ ((*parsed)[i].identity.volume, records[i].identity.volume);
         EXPECT_EQ ((*parsed)[i].identity.file, records[i].identity.file);
+        EXPECT_EQ ((*parsed)[i].identity.made, records[i].identity.made);
     }
+}
+
+TEST (StagingJournalText, AJournalOfTheFirstVersionIsReadWithoutBirthTimes)
+{
+    const juce::String text ("PluginSetup staging journal 1\n"
+                             "803 1234abcd /srv/with space/.pluginsetup~Oskel.dll~0badf00d\n"
+                             "- - /srv/.pluginsetup~Oskel.dll~00000000.old\n");
+    const auto parsed = StagingJournal::parse (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+
+    ASSERT_TRUE (parsed.has_value());
+    ASSERT_EQ (parsed->size(), 2u);
+    EXPECT_EQ ((*parsed)[0].entry, juce::File ("/srv/with space/.pluginsetup~Oskel.dll~0badf00d"));
+    EXPECT_TRUE ((*parsed)[0].identity.known);
+    EXPECT_EQ ((*parsed)[0].identity.file, 0x1234abcdu);
+    EXPECT_EQ ((*parsed)[0].identity.made, 0u);
+    EXPECT_FALSE ((*parsed)[1].identity.known);
 }
 
 TEST_F (StagingJournalTest, AnOldItemOnADriveThatIsAwayIsPutBackWhenTheDriveIsThere)

@@ -189,6 +189,25 @@ TEST (FileSystemHandles, FolderNotTheOneConfirmedIsNotHeld)
     EXPECT_NE (s.fs.holdFolder (s.dest, NativeSystem::identityOf (s.dest, true)).hold, nullptr) << "the one it is now";
 }
 
+TEST (FileSystemHandles, FolderDeletedAndMadeAgainIsNotTheOneConfirmed)
+{
+    // Linux hands the freed inode number to the next entry made, often at once: the folder made
+    // again in the same place can carry the number of the one confirmed.
+    Sandbox s;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_TRUE (s.dest.getChildFile ("sub").createDirectory().wasOk());
+        const auto confirmed = NativeSystem::identityOf (s.dest, true);
+        ASSERT_TRUE (s.dest.deleteRecursively());
+        ASSERT_TRUE (s.dest.getChildFile ("sub").createDirectory().wasOk());
+
+        EXPECT_NE (NativeSystem::identityOf (s.dest, true), confirmed);
+        EXPECT_EQ (s.fs.holdFolder (s.dest, confirmed).hold, nullptr) << "made again, round " << i;
+        ASSERT_TRUE (s.dest.deleteRecursively());
+    }
+}
+
 //==============================================================================
 TEST (FileSystemHandles, FolderSwappedForALinkWhileItsTreeIsDeletedLeadsNowhere)
 {
