@@ -49,7 +49,9 @@ UntrustedEntry findUntrustedEntry (const juce::File& path)
         if (! f.exists())
             break;              // nothing below it exists either
 
-        if (NativeSystem::canOthersChange (f))
+        // Every user may add entries to the application-data folder itself; what they add is
+        // theirs, and judged as the next level.
+        if (NativeSystem::canOthersChange (f, f == top))
             return { f, false };
     }
 

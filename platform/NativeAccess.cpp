@@ -3,6 +3,7 @@
 // user may create folders first and then owns them.
 #include "platform/Platform.h"
 #include "platform/NativeFolders.h"
+#include "platform/AccessRules.h"
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -40,35 +41,117 @@ namespace
         return read && EqualSid (reinterpret_cast<TOKEN_USER*> (buffer.get())->User.Sid, sid);
     }
 
-    /** Administrators, SYSTEM, TrustedInstaller, or the (administrator) account running the
-        installer: only these may own what the installer trusts. */
-    bool isTrustedOwner (PSID owner)
+    bool isOneOf (PSID account, std::initializer_list<const wchar_t*> sids)
     {
-        for (auto* text : { L"S-1-5-32-544", L"S-1-5-18",
-                            L"S-1-5-80-956008885-3418522649-1035866216-45942247-2183106153" })
+        for (auto* text : sids)
         {
             LocalMemory sid;
 
             if (ConvertStringSidToSidW (text, reinterpret_cast<PSID*> (&sid.pointer))
-                 && EqualSid (sid.pointer, owner))
+                 && EqualSid (sid.pointer, account))
                 return true;
         }
 
-        return isAccountRunningThis (owner);
+        return false;
+    }
+
+    /** Administrators, SYSTEM, TrustedInstaller, or the (administrator) account running the
+        installer: only these may own what the installer trusts. */
+    bool isTrustedOwner (PSID owner)
+    {
+        return isOneOf (owner, { L"S-1-5-32-544", L"S-1-5-18",
+                                 L"S-1-5-80-956008885-3418522649-1035866216-45942247-2183106153" })
+            || isAccountRunningThis (owner);
+    }
+
+    /** The accounts an access list may give rights to: the trusted owners, and the two that stand
+        for the owner (OWNER RIGHTS; CREATOR OWNER, which grants nothing on the entry itself). */
+    bool isTrustedAccount (PSID account)
+    {
+        return isTrustedOwner (account) || isOneOf (account, { L"S-1-3-4", L"S-1-3-0" });
+    }
+
+    /** The access list of what handle is open on, for the rule (AccessRules.h); false when it
+        cannot be read. */
+    bool readAccessList (HANDLE handle, std::vector<AccessRules::Entry>& list, bool& hasList)
+    {
+        using Kind = AccessRules::Entry::Kind;
+        PACL dacl = nullptr;
+        LocalMemory descriptor;
+
+        if (GetSecurityInfo (handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                             reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer)) != ERROR_SUCCESS)
+            return false;
+
+        hasList = dacl != nullptr;
+
+        for (DWORD i = 0; hasList && i < dacl->AceCount; ++i)
+        {
+            void* ace = nullptr;
+
+            if (! GetAce (dacl, i, &ace))
+                return false;
+
+            // Every kind of entry holds its mask right after the header.
+            const auto* header = static_cast<const ACE_HEADER*> (ace);
+            const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*> (ace);
+            AccessRules::Entry e;
+            e.inheritOnly = (header->AceFlags & INHERIT_ONLY_ACE) != 0;
+            e.mask = allowed->Mask;
+
+            switch (header->AceType)
+            {
+                case ACCESS_ALLOWED_ACE_TYPE:
+                    e.trustedAccount = isTrustedAccount (const_cast<DWORD*> (&allowed->SidStart));
+                    break;
+
+                case ACCESS_DENIED_ACE_TYPE: case ACCESS_DENIED_OBJECT_ACE_TYPE:
+                case ACCESS_DENIED_CALLBACK_ACE_TYPE: case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
+                    e.kind = Kind::denies;
+                    break;
+
+                case SYSTEM_AUDIT_ACE_TYPE: case SYSTEM_ALARM_ACE_TYPE: case SYSTEM_AUDIT_OBJECT_ACE_TYPE:
+                case SYSTEM_ALARM_OBJECT_ACE_TYPE: case SYSTEM_AUDIT_CALLBACK_ACE_TYPE:
+                case SYSTEM_ALARM_CALLBACK_ACE_TYPE: case SYSTEM_AUDIT_CALLBACK_OBJECT_ACE_TYPE:
+                case SYSTEM_ALARM_CALLBACK_OBJECT_ACE_TYPE: case SYSTEM_MANDATORY_LABEL_ACE_TYPE:
+                    e.kind = Kind::other;
+                    break;
+
+                default:
+                    // Allowing kinds whose account is not read here (object, callback, compound)
+                    // and kinds unknown today: taken as rights given to someone else.
+                    break;
+            }
+
+            list.push_back (e);
+        }
+
+        return true;
+    }
+
+    /** True when the owner of what handle is open on is trusted and its access list gives
+        nobody else a right to change it (othersMayAdd: beyond adding entries). */
+    bool hasTrustedAccess (HANDLE handle, bool othersMayAdd)
+    {
+        std::vector<AccessRules::Entry> list;
+        bool hasList = false;
+
+        return NativeSystem::hasTrustedOwner (handle) && readAccessList (handle, list, hasList)
+            && ! AccessRules::othersMayChange (hasList ? &list : nullptr, othersMayAdd);
     }
 
     /** SYSTEM and Administrators full control, Users read and execute, passed on to everything
         created inside, and nothing inherited from the folder above (P). */
     constexpr const wchar_t* privateAccess = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
-    /** Closes handle; true when it was a reparse point exactly when isReparsePoint says, and its
-        owner is one the installer trusts. */
-    bool closeTrusted (HANDLE handle, bool isReparsePoint)
+    /** Closes handle; true when it was a reparse point exactly when isReparsePoint says, and only
+        the accounts the installer trusts own it and may change it (hasTrustedAccess). */
+    bool closeTrusted (HANDLE handle, bool isReparsePoint, bool othersMayAdd)
     {
         BY_HANDLE_FILE_INFORMATION info {};
         const auto trusted = GetFileInformationByHandle (handle, &info)
                               && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) == isReparsePoint
-                              && NativeSystem::hasTrustedOwner (handle);
+                              && hasTrustedAccess (handle, othersMayAdd);
         CloseHandle (handle);
         return trusted;
     }
@@ -78,7 +161,7 @@ namespace
 namespace NativeSystem
 {
 
-bool canOthersChange ([[maybe_unused]] const juce::File& file)
+bool canOthersChange ([[maybe_unused]] const juce::File& file, [[maybe_unused]] bool othersMayAdd)
 {
    #if JUCE_WINDOWS
     // The entry itself, never what a reparse point leads to.
@@ -95,7 +178,7 @@ bool canOthersChange ([[maybe_unused]] const juce::File& file)
     }
 
     // A reparse point leads somewhere its maker chose: never a folder of ours.
-    return ! closeTrusted (handle, false);
+    return ! closeTrusted (handle, false, othersMayAdd);
    #else
     struct stat info;
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && canOthersChange (info);
@@ -113,7 +196,7 @@ bool canOthersChangeLink ([[maybe_unused]] const juce::File& link)
     if (handle == INVALID_HANDLE_VALUE)
         return true;
 
-    return ! closeTrusted (handle, true);
+    return ! closeTrusted (handle, true, false);
    #else
     // A symbolic link's own mode bits mean nothing: only its owner, and the folder it lies in, can change it.
     struct stat info;
@@ -133,6 +216,11 @@ bool canOthersChange (const struct stat& info)
 #endif
 
 #if JUCE_WINDOWS
+bool isChangeableOnlyByTrusted (void* handle)
+{
+    return hasTrustedAccess (handle, false);
+}
+
 bool hasTrustedOwner (void* handle)
 {
     PSID owner = nullptr;

@@ -48,5 +48,8 @@ namespace NativeSystem
     /** True when the owner of what handle is open on is one of the administrators' accounts or
         the one running the installer (NativeAccess.cpp). */
     bool hasTrustedOwner (void* handle);
+
+    /** True when, besides, its access list lets nobody else change it (AccessRules.h). */
+    bool isChangeableOnlyByTrusted (void* handle);
    #endif
 }

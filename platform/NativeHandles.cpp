@@ -275,7 +275,7 @@ namespace
 
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0
              || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
-             || ! hasTrustedOwner (link.handle) || ! hasTrustedOwner (folder.handle))
+             || ! isChangeableOnlyByTrusted (link.handle) || ! isChangeableOnlyByTrusted (folder.handle))
             return false;
 
         target = whereLinkLeads (folder, name);

@@ -171,10 +171,12 @@ namespace NativeSystem
 
     /** True when someone other than the administrators could change file. Windows: it is a
         reparse point, or owned by another than Administrators, SYSTEM, TrustedInstaller and the
-        account running the installer, or cannot be looked at. Linux: owned by a user other than
-        root and the one running, or writable by its group or by others (a link: false, it is
-        told apart by the callers). False when nothing is there. */
-    bool canOthersChange (const juce::File& file);
+        account running the installer, or its access list gives another account a right to change
+        it (with othersMayAdd, a right beyond adding entries, as every user has in ProgramData
+        itself), or it cannot be looked at. Linux: owned by a user other than root and the one
+        running, or writable by its group or by others (a link: false, it is told apart by the
+        callers). False when nothing is there. */
+    bool canOthersChange (const juce::File& file, bool othersMayAdd = false);
 
     /** For a link (a symbolic link, a junction): true unless the link itself is owned by the
         administrators, SYSTEM, TrustedInstaller or the account running the installer (root or

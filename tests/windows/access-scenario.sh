@@ -6,8 +6,9 @@
 #      Wendral\PluginSetup) are read back with their owner and access list (AccessProbe.c): no
 #      access for Everyone, SYSTEM's full control; a plug-in folder in Program Files, made as
 #      before, is the control and has Everyone's entry.
-#   2. The library's default folder planted by another user with a file of theirs in it (Wine
-#      reports a folder of another Unix user as owned by ANONYMOUS LOGON): "Install Now!" shows
+#   2. The library's default folder planted with a file in it, by another user (Wine reports a
+#      folder of another Unix user as owned by ANONYMOUS LOGON), and again as the running account's
+#      with an access list that lets Everyone change it: "Install Now!" shows
 #      "Folder not used" naming it and ends with "Installation is incomplete!"; "Uninstall" does the
 #      same with "Uninstallation is incomplete!". Nothing in the folder is written or removed, and
 #      the plug-ins are installed and removed as usual.
@@ -66,47 +67,61 @@ check_exact "the control folder: others may read it (mode)" "$(stat -c %a "$vst2
 same "$product/VST 32bit/Oskel.dll" "$vst2/Oskel.dll"
 
 #===============================================================================================
-echo "--- a library folder planted by a standard user"
-clean_prefix
-mkdir -p "$planted/Library.Oskel"
-echo "a take" > "$planted/Library.Oskel/take1.oskel"
-chown -R 1234:1234 "$planted"
-owner="$(sddl_of 'C:\ProgramData\Wendral\Oskel')"
-[[ "$owner" == O:AN* ]] || fail "Wine does not report the planted folder as another's ($owner)"
-echo "ok: Wine reports the planted folder as owned by ANONYMOUS LOGON"
 listing() {
     (cd "$planted" && find . -printf '%p %u %m %s\n' | sort)
 }
-before="$(listing)"
 
-for run in install uninstall; do
-    start_installer "planted, $run"
-    agree
-    check "planted, $run: library folder" "$(client_text "$(folder_box 0)")" 'C:\ProgramData\Wendral\Oskel'
-    if [ $run = install ]; then
-        install_now "planted, install" > /dev/null
+# The library's default folder, with a file in it, as a standard user could leave it: made by
+# them (theirs), or made by an administrator's program with an access list that lets everyone
+# write (Wine 8 turns a folder's mode bits 0777 into Everyone's right to change it).
+for kind in "another user's" "writable by everyone"; do
+    echo "--- a library folder planted by a standard user: $kind"
+    clean_prefix
+    mkdir -p "$planted/Library.Oskel"
+    echo "a take" > "$planted/Library.Oskel/take1.oskel"
+    if [ "$kind" = "another user's" ]; then
+        chown -R 1234:1234 "$planted"
+        owner="$(sddl_of 'C:\ProgramData\Wendral\Oskel')"
+        [[ "$owner" == O:AN* ]] || fail "Wine does not report the planted folder as another's ($owner)"
+        echo "ok: Wine reports the planted folder as owned by ANONYMOUS LOGON"
     else
-        uninstall_now "planted, uninstall" > /dev/null
+        chmod 0777 "$planted" "$planted/Library.Oskel"
+        sddl="$(sddl_of 'C:\ProgramData\Wendral\Oskel')"
+        [[ "$sddl" != O:AN* && "$sddl" == *"(A;OICI;0x1301ff;;;WD)"* ]] \
+            || fail "Wine does not report the folder as the installer's own with Everyone's right to change it ($sddl)"
+        echo "ok: Wine reports the folder as the running account's, with Everyone's right to change it"
     fi
-    box=$(wait_window "Folder not used") || fail "no \"Folder not used\" box ($run)"
-    snap
-    text="$(box_text "$box")"
-    check_contains "planted, $run: the box says why" "$text" "Users other than the administrators can change this folder:"
-    check_contains "planted, $run: the box names the folder" "$text" 'C:\ProgramData\Wendral\Oskel'
-    check_contains "planted, $run: the box says what to do" "$text" "remove it or choose another folder"
-    answer_box "Folder not used" || fail "\"Folder not used\" not answered ($run)"
-    if [ $run = install ]; then
-        finish "Installation is incomplete!" "planted install"
-        same "$product/VST 32bit/Oskel.dll" "$vst2/Oskel.dll"
-        same "$product/VST3 32bit/Oskel.vst3" "$vst3/Oskel.vst3"
-    else
-        finish "Uninstallation is incomplete!" "planted uninstall"
-        gone "$vst2/Oskel.dll"
-        gone "$vst3/Oskel.vst3"
-    fi
-    check_exact "planted, $run: nothing in the folder written or removed" "$(listing)" "$before"
+    before="$(listing)"
+
+    for run in install uninstall; do
+        start_installer "planted ($kind), $run"
+        agree
+        check "planted ($kind), $run: library folder" "$(client_text "$(folder_box 0)")" 'C:\ProgramData\Wendral\Oskel'
+        if [ $run = install ]; then
+            install_now "planted ($kind), install" > /dev/null
+        else
+            uninstall_now "planted ($kind), uninstall" > /dev/null
+        fi
+        box=$(wait_window "Folder not used") || fail "no \"Folder not used\" box ($kind, $run)"
+        snap
+        text="$(box_text "$box")"
+        check_contains "planted ($kind), $run: the box says why" "$text" "Users other than the administrators can change this folder:"
+        check_contains "planted ($kind), $run: the box names the folder" "$text" 'C:\ProgramData\Wendral\Oskel'
+        check_contains "planted ($kind), $run: the box says what to do" "$text" "remove it or choose another folder"
+        answer_box "Folder not used" || fail "\"Folder not used\" not answered ($kind, $run)"
+        if [ $run = install ]; then
+            finish "Installation is incomplete!" "planted ($kind) install"
+            same "$product/VST 32bit/Oskel.dll" "$vst2/Oskel.dll"
+            same "$product/VST3 32bit/Oskel.vst3" "$vst3/Oskel.vst3"
+        else
+            finish "Uninstallation is incomplete!" "planted ($kind) uninstall"
+            gone "$vst2/Oskel.dll"
+            gone "$vst3/Oskel.vst3"
+        fi
+        check_exact "planted ($kind), $run: nothing in the folder written or removed" "$(listing)" "$before"
+    done
+
+    chmod -R u+w "$planted"
+    rm -rf "$planted"
 done
-
-chmod -R u+w "$planted"
-rm -rf "$planted"
 scenario_end
