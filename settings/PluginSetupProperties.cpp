@@ -37,6 +37,78 @@ namespace
     }
 
     // Where the options put their file, rooted in the platform's common application-data folder.
+    /** A settings file judged again just before each save: a folder on its way that was missing
+        when the file was opened may have been made since by someone else, or replaced by a link.
+        Saved as JUCE would save it (the delay of the options, pending changes on destruction),
+        but through its own timer, so that no save bypasses the check. */
+    class CheckedSettingsFile final : public juce::PropertiesFile
+    {
+    public:
+        CheckedSettingsFile (const juce::File& settingsFile, const Options& o, std::function<void (const juce::String&)> logTo)
+            : juce::PropertiesFile (settingsFile, withoutSaving (o)), delay (o.millisecondsBeforeSaving),
+              mayWrite (! o.doNotSave), log (std::move (logTo))
+        {
+            saveTimer.onTimer = [this] { saveChecked(); };
+        }
+
+        ~CheckedSettingsFile() override
+        {
+            saveTimer.stopTimer();
+            saveChecked();
+            setNeedsToBeSaved (false);      // the base would save without the check
+        }
+
+    protected:
+        void propertyChanged() override
+        {
+            juce::PropertiesFile::propertyChanged();
+
+            if (delay > 0)
+                saveTimer.startTimer (delay);
+            else if (delay == 0)
+                saveChecked();
+        }
+
+    private:
+        struct SaveTimer final : juce::Timer
+        {
+            void timerCallback() override   { stopTimer(); onTimer(); }
+            std::function<void()> onTimer;
+        };
+
+        static Options withoutSaving (Options o)
+        {
+            o.millisecondsBeforeSaving = -1;
+            return o;
+        }
+
+        void saveChecked()
+        {
+            if (! mayWrite || ! needsToBeSaved())
+                return;
+
+            if (const auto untrusted = findUntrustedEntry (getFile()); untrusted.found())
+            {
+                // Kept in memory for this run only: what a standard user could change is no
+                // place for what the elevated installer remembers.
+                mayWrite = false;
+                setNeedsToBeSaved (false);
+
+                if (log != nullptr)
+                    log (juce::String ("Settings not saved, ") + (untrusted.isLink ? "it lies behind a link" : "other users can change it")
+                         + ": " + untrusted.entry.getFullPathName());
+                return;
+            }
+
+            saveIfNeeded();
+        }
+
+        const int delay;
+        bool mayWrite;
+        std::function<void (const juce::String&)> log;
+        SaveTimer saveTimer;
+    };
+
     juce::File fileForOptions (const juce::PropertiesFile::Options& o)
     {
         return Platform::getCurrent().getCommonApplicationDataFolder()
@@ -110,7 +182,11 @@ juce::PropertiesFile* PluginSetupProperties::getCommonSettings()
                     "Remove the declaration from the file, or the file itself");
         }
 
-        commonSettings = std::make_unique<juce::PropertiesFile> (file, o);
+        commonSettings = std::make_unique<CheckedSettingsFile> (file, o, [this] (const juce::String& line)
+                                                                {
+                                                                    if (log != nullptr)
+                                                                        log (line);
+                                                                });
     }
 
     return commonSettings.get();
@@ -132,7 +208,9 @@ void PluginSetupProperties::setValue (const juce::String& key, const juce::Strin
         // Windows every user may add to it): made first, as only the administrators may change it.
         const auto folder = file->getFile().getParentDirectory();
 
-        if (file->getFile() != juce::File() && ! folder.isDirectory())
+        // Not inside a level that others have made since the file was opened: the save then
+        // refuses too.
+        if (file->getFile() != juce::File() && ! folder.isDirectory() && ! findUntrustedEntry (folder).found())
             FileSystem::getCurrent().createPrivateDirectory (folder);
 
         file->setValue (key, juce::var (value));

@@ -289,6 +289,63 @@ TEST (Settings, FileOthersCanChangeIsTreatedAsMissing)
    #endif
 }
 
+TEST (Settings, AFolderOthersMadeAfterTheFileWasOpenedGetsNoSettings)
+{
+   #if JUCE_LINUX
+    // The settings folder is missing when the run reads the file; before the first save, a
+    // standard user makes a level of it, or puts a link where it would be.
+    struct Case { const char* name; std::function<bool (const TestPlatform&, const juce::File& theirs)> plant; juce::String why; };
+
+    const Case cases[] =
+    {
+        { "Wendral made by another user",
+          [] (const TestPlatform& p, const juce::File&)
+          {
+              const auto wendral = p.commonAppData.getChildFile ("Wendral");
+              return wendral.createDirectory().wasOk() && ::chown (wendral.getFullPathName().toRawUTF8(), 1234, 1234) == 0;
+          },
+          "other users can change it" },
+        { "a link where the folder would be",
+          [] (const TestPlatform& p, const juce::File& theirs)
+          {
+              return p.commonAppData.getChildFile ("Wendral").createDirectory().wasOk()
+                  && theirs.createSymbolicLink (p.commonAppData.getChildFile ("Wendral/PluginSetup"), true);
+          },
+          "it lies behind a link" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestPlatform platform;
+        ScriptedDialogs dialogs;
+        const auto theirs = platform.root.getChildFile ("Theirs");
+        ASSERT_TRUE (theirs.createDirectory().wasOk());
+        juce::StringArray log;
+
+        {
+            PluginSetupProperties store;
+            store.log = [&] (const juce::String& line) { log.add (line); };
+            EXPECT_EQ (store.getValue ("InstallLocation_VST3_64", {}), "");
+
+            if (! c.plant (platform, theirs))
+                GTEST_SKIP() << "cannot change owners here";
+
+            store.setValue ("InstallLocation_VST3_64", "/new");
+            EXPECT_EQ (store.getValue ("InstallLocation_VST3_64", {}), "/new") << "kept for this run";
+        }
+
+        EXPECT_FALSE (settingsFileIn (platform).exists());
+        EXPECT_EQ (theirs.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing written through the link";
+        EXPECT_EQ (platform.commonAppData.getChildFile ("Wendral").getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+                   c.why == "it lies behind a link" ? 1 : 0) << "nothing made in their folder";
+        ASSERT_EQ (log.size(), 1) << log.joinIntoString ("\n");
+        EXPECT_TRUE (log[0].startsWith ("Settings not saved, " + c.why + ": ")) << log[0];
+        EXPECT_TRUE (dialogs.titles().isEmpty());
+    }
+   #endif
+}
+
 TEST (Settings, FolderMadeForTheFileIsTheAdministratorsAlone)
 {
    #if JUCE_LINUX
