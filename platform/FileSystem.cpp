@@ -80,7 +80,8 @@ juce::Result SystemFileSystem::createNewDirectory (const juce::File& folder)
     if (! fitsPathLimit (folder))
         return tooLong (folder);
 
-    if (NativeSystem::createNewDirectory (folder))
+    // With the private access list: until the item takes its place, nobody else can add to it.
+    if (NativeSystem::createPrivateDirectory (folder))
         return juce::Result::ok();
 
     return juce::Result::fail (folder.exists() || folder.isSymbolicLink() ? "Something is there already"

@@ -36,7 +36,9 @@ public:
     /** Creates folder and any missing parents. */
     virtual juce::Result createDirectory (const juce::File& folder) = 0;
 
-    /** Creates folder, whose parent exists, and fails when anything is there already. */
+    /** Creates folder, whose parent exists, and fails when anything is there already; made as
+        createPrivateDirectory makes its folders: for an item being staged, which nobody else may
+        add to before it takes its place. */
     virtual juce::Result createNewDirectory (const juce::File& folder) = 0;
 
     /** Creates folder and any missing parents as folders that only the administrators may

@@ -127,20 +127,27 @@ TEST (UntrustedFolder, LibraryFolderOthersCanChangeIsAFailedTargetAndNothingInIt
 
 TEST (UntrustedFolder, TrustedLibraryFolderIsInstalledAndUninstalledWithoutABox)
 {
-    // The positive control of the cases above: the same machine, nothing planted.
-    Machine m;
-
-    for (const bool install : { true, false })
+    // The positive control of the cases above: the same machine, nothing planted; and the data
+    // folder as /tmp is: everyone may add entries there, nobody may rename or delete another's.
+    for (const mode_t dataFolderMode : { mode_t (0755), mode_t (01777) })
     {
-        SCOPED_TRACE (install ? "install" : "uninstall");
-        m.dialogs.shown.clear();
+        SCOPED_TRACE (dataFolderMode == 0755 ? "nothing planted" : "data folder with the sticky bit");
+        Machine m;
+        ASSERT_TRUE (m.platform.commonAppData.createDirectory().wasOk());
+        ASSERT_TRUE (changeMode (m.platform.commonAppData, dataFolderMode));
 
-        const auto result = m.run (install, { m.library() });
+        for (const bool install : { true, false })
+        {
+            SCOPED_TRACE (install ? "install" : "uninstall");
+            m.dialogs.shown.clear();
 
-        EXPECT_TRUE (result.completed);
-        EXPECT_TRUE (result.notInstalled.isEmpty());
-        EXPECT_TRUE (m.dialogs.shown.empty()) << m.dialogs.titles().joinIntoString (", ");
-        EXPECT_EQ (m.library().getInstallFile().isDirectory(), install);
+            const auto result = m.run (install, { m.library() });
+
+            EXPECT_TRUE (result.completed);
+            EXPECT_TRUE (result.notInstalled.isEmpty());
+            EXPECT_TRUE (m.dialogs.shown.empty()) << m.dialogs.titles().joinIntoString (", ");
+            EXPECT_EQ (m.library().getInstallFile().isDirectory(), install);
+        }
     }
 }
 
