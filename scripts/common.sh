@@ -174,13 +174,26 @@ with_display() {
         return
     fi
 
-    local display=":$(( 90 + RANDOM % 400 ))"
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
-    local xvfb=$!
-    for _ in $(seq 50); do
-        DISPLAY="$display" xdpyinfo > /dev/null 2>&1 && break
-        sleep 0.1
+    # A display of its own: one whose number another server holds would show these windows
+    # among someone else's (and a screenshot would read theirs).
+    local display="" xvfb="" number attempt
+    for attempt in $(seq 20); do
+        number=$(( 90 + RANDOM % 400 ))
+        [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+        xvfb=$!
+        for _ in $(seq 50); do
+            kill -0 "$xvfb" 2> /dev/null || break
+            DISPLAY=":$number" xdpyinfo > /dev/null 2>&1 && break
+            sleep 0.1
+        done
+        if kill -0 "$xvfb" 2> /dev/null; then
+            display=":$number"
+            break
+        fi
+        wait "$xvfb" 2> /dev/null || true
     done
+    [ -n "$display" ] || { echo "Could not start an X server of its own" >&2; return 1; }
 
     local status=0
     DISPLAY="$display" "$@" || status=$?

@@ -39,6 +39,7 @@ sddl_of() {
 }
 
 clean_prefix
+mkdir -p "$drive_c/Program Files/Common Files/Avid/Audio/Plug-Ins"     # the AAX row wants Pro Tools' folder
 
 #===============================================================================================
 echo "--- a clean install: the folders the installer made below C:\\ProgramData"

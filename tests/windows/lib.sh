@@ -117,6 +117,19 @@ box_text() {
     python3 "$windows_here/screen_text.py" "$screen" "${2:---block}" "$(( gx + 100 )),$gy,$(( gw - 100 )),$gh"
 }
 
+# The text of box $1 once the box is drawn whole: read from fresh screenshots until two reads agree
+# (on a loaded machine the first one may catch the box half painted).
+settled_box_text() {
+    local previous="" text tries
+    for tries in 1 2 3 4 5; do
+        text="$(box_text "$1")" || return 1
+        [ "$text" = "$previous" ] && break
+        previous="$text"
+        snap 1
+    done
+    printf '%s\n' "$text"
+}
+
 keep_screenshot() {
     [ -n "${shots:-}" ] || return 0
     mkdir -p "$shots"
@@ -216,7 +229,7 @@ install_now() {
     local box
     box=$(wait_window "Please confirm the installation settings:") || fail "no summary ($1)"
     snap
-    box_text "$box"
+    settled_box_text "$box"
     [ -z "${2:-}" ] || keep_screenshot "$2"
     answer_box "Please confirm the installation settings:" || fail "summary not answered ($1)"
 }
@@ -227,7 +240,7 @@ uninstall_now() {
     local box
     box=$(wait_window "Uninstalling: ") || fail "no uninstall confirmation ($1)"
     snap
-    box_text "$box"
+    settled_box_text "$box"
     answer_box "Uninstalling: " || fail "uninstall not confirmed ($1)"
 }
 
