@@ -71,19 +71,18 @@ namespace
         return isTrustedOwner (account) || isOneOf (account, { L"S-1-3-4", L"S-1-3-0" });
     }
 
-    /** The access list of what handle is open on, for the rule (AccessRules.h); false when it
+    /** The access list of a security descriptor, for the rule (AccessRules.h); false when it
         cannot be read. */
-    bool readAccessList (HANDLE handle, std::vector<AccessRules::Entry>& list, bool& hasList)
+    bool readAccessList (PSECURITY_DESCRIPTOR descriptor, std::vector<AccessRules::Entry>& list, bool& hasList)
     {
         using Kind = AccessRules::Entry::Kind;
+        BOOL present = FALSE, defaulted = FALSE;
         PACL dacl = nullptr;
-        LocalMemory descriptor;
 
-        if (GetSecurityInfo (handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                             reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer)) != ERROR_SUCCESS)
+        if (! GetSecurityDescriptorDacl (descriptor, &present, &dacl, &defaulted))
             return false;
 
-        hasList = dacl != nullptr;
+        hasList = present && dacl != nullptr;
 
         for (DWORD i = 0; hasList && i < dacl->AceCount; ++i)
         {
@@ -133,11 +132,12 @@ namespace
         nobody else a right to change it (othersMayAdd: beyond adding entries). */
     bool hasTrustedAccess (HANDLE handle, bool othersMayAdd)
     {
-        std::vector<AccessRules::Entry> list;
-        bool hasList = false;
+        LocalMemory descriptor;
 
-        return NativeSystem::hasTrustedOwner (handle) && readAccessList (handle, list, hasList)
-            && ! AccessRules::othersMayChange (hasList ? &list : nullptr, othersMayAdd);
+        return NativeSystem::hasTrustedOwner (handle)
+            && GetSecurityInfo (handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                                reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer)) == ERROR_SUCCESS
+            && ! NativeSystem::letsOthersChange (descriptor.pointer, othersMayAdd);
     }
 
     /** SYSTEM and Administrators full control, Users read and execute, passed on to everything
@@ -221,6 +221,15 @@ bool canOthersChange (const struct stat& info)
 #endif
 
 #if JUCE_WINDOWS
+bool letsOthersChange (void* securityDescriptor, bool othersMayAdd)
+{
+    std::vector<AccessRules::Entry> list;
+    bool hasList = false;
+
+    return ! readAccessList (securityDescriptor, list, hasList)
+        || AccessRules::othersMayChange (hasList ? &list : nullptr, othersMayAdd);
+}
+
 bool isChangeableOnlyByTrusted (void* handle)
 {
     return hasTrustedAccess (handle, false);

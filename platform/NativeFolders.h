@@ -51,5 +51,10 @@ namespace NativeSystem
 
     /** True when, besides, its access list lets nobody else change it (AccessRules.h). */
     bool isChangeableOnlyByTrusted (void* handle);
+
+    /** True when the access list of a security descriptor gives an account other than the
+        trusted ones a right to change what it guards (with othersMayAdd, beyond adding
+        entries), or it cannot be read. */
+    bool letsOthersChange (void* securityDescriptor, bool othersMayAdd);
    #endif
 }

@@ -3,11 +3,15 @@
 // folder that cannot be renamed away while it is emptied; where the system can make symbolic
 // links, a tree holding a file link and a folder link to someone else's files as well (Wine 8
 // cannot: its CreateSymbolicLinkW makes nothing, and it shows a Unix link as what it leads to).
-// A held folder renamed away keeps every change made through the hold. One line per check; the exit code is the number of checks that failed.
+// A held folder renamed away keeps every change made through the hold; access lists as Windows
+// writes them are judged as the installer judges a folder's. One line per check; the exit code is
+// the number of checks that failed.
 #include "platform/FileSystem.h"
+#include "platform/NativeFolders.h"
 #include "platform/Platform.h"
 
 #include <windows.h>
+#include <sddl.h>
 #include <cstdio>
 
 namespace
@@ -161,6 +165,44 @@ namespace
 }
 
 /** "plain" or "links": one group of checks. Exits 77 when the links group could make no link. */
+/** Access lists as Windows writes them, parsed from their text by Windows itself and judged
+    as the installer judges a folder's (Wine keeps no access list on a folder to read back). */
+void checkAccessLists()
+{
+    struct Case { const char* what; const wchar_t* sddl; bool othersMayAdd; bool othersMayChange; };
+
+    const Case cases[] =
+    {
+        { "ProgramData itself: Users may add entries, nothing more",
+          L"O:SYG:SYD:PAI(A;OICIIO;FA;;;CO)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;CI;0x116;;;BU)", true, false },
+        { "a folder Explorer made in ProgramData: Users may add entries to it",
+          L"O:BAG:SYD:AI(A;OICIIOID;FA;;;CO)(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;0x1200a9;;;BU)(A;CIID;0x116;;;BU)", false, true },
+        { "a folder this installer made",
+          L"O:BAG:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", false, false },
+        { "TrustedInstaller's and the owner's rights are the administrators'",
+          L"O:BAG:SYD:P(A;;FA;;;S-1-5-80-956008885-3418522649-1035866216-45942247-2183106153)(A;;FA;;;OW)(A;;FR;;;WD)", false, false },
+        { "a shared drive's subfolder: Authenticated Users may modify",
+          L"O:BAG:SYD:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;OICIID;0x1301bf;;;AU)", false, true },
+        { "Everyone may change its access list", L"O:BAG:SYD:(A;;FA;;;BA)(A;;WD;;;WD)", true, true },
+        { "Users may write, generically", L"O:BAG:SYD:(A;;FA;;;BA)(A;;GW;;;BU)", false, true },
+        { "no access list at all", L"O:BAG:SY", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+
+        if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (c.sddl, SDDL_REVISION_1, &descriptor, nullptr))
+        {
+            check (false, c.what);
+            continue;
+        }
+
+        check (NativeSystem::letsOthersChange (descriptor, c.othersMayAdd) == c.othersMayChange, c.what);
+        LocalFree (descriptor);
+    }
+}
+
 int main (int argc, char** argv)
 {
     const juce::String group (argc > 1 ? argv[1] : "");
@@ -172,6 +214,7 @@ int main (int argc, char** argv)
     {
         checkPlainEntries (fs, root.getChildFile ("plain"));
         checkHeldFolder (fs, root.getChildFile ("held"));
+        checkAccessLists();
     }
     else if (group == "links")
         linksMade = checkLinks (fs, root.getChildFile ("links"), root.getChildFile ("elsewhere"));
