@@ -5,8 +5,7 @@
 #   1. A clean install. The folders the installer made below C:\ProgramData (Wendral, Wendral\Oskel,
 #      Wendral\PluginSetup) are read back with their owner and access list (AccessProbe.c): no
 #      access for Everyone, SYSTEM's full control; a plug-in folder in Program Files, made as
-#      before, is the control and has Everyone's entry; the AAX bundle, staged in a folder of its
-#      own before it took its place, has no entry for Everyone either.
+#      before, is the control and has Everyone's entry.
 #   2. The library's default folder planted with a file in it, by another user (Wine reports a
 #      folder of another Unix user as owned by ANONYMOUS LOGON), and again as the running account's
 #      with an access list that lets Everyone change it: "Install Now!" shows
@@ -25,21 +24,8 @@ product="$2"
 source "$(dirname "$0")/lib.sh"
 
 planted="$drive_c/ProgramData/Wendral/Oskel"
-probe="$work/AccessProbe.exe"
-x86_64-w64-mingw32-gcc -municode -O1 -o "$probe" "$windows_here/AccessProbe.c" > "$work/probe.log" 2>&1 \
-    || { cat "$work/probe.log"; fail "could not build the access probe"; }
-
-# The owner and access list of each Windows path given, one "path<TAB>SDDL" line each.
-read_access() {
-    "${WINE:-wine}" "$probe" "$@" 2> /dev/null | tr -d '\r'
-}
-
-sddl_of() {
-    read_access "$1" | cut -f 2
-}
 
 clean_prefix
-mkdir -p "$drive_c/Program Files/Common Files/Avid/Audio/Plug-Ins"     # the AAX row wants Pro Tools' folder
 
 #===============================================================================================
 echo "--- a clean install: the folders the installer made below C:\\ProgramData"
@@ -68,15 +54,6 @@ echo "  control, C:\\Program Files\\VSTPlugins\\Wendral: $control"
 check_exact "the control folder: others may read it (mode)" "$(stat -c %a "$vst2" | cut -c3)" "5"
 same "$product/VST 32bit/Oskel.dll" "$vst2/Oskel.dll"
 
-# A bundle is staged in a folder of its own before it takes its place: made with the private access
-# list, so that nobody else could add to it meanwhile (its folder here lets Everyone read).
-bundle='C:\Program Files\Common Files\Avid\Audio\Plug-Ins\Wendral\Oskel.aaxplugin'
-sddl="$(sddl_of "$bundle")"
-echo "  $bundle: $sddl"
-[[ "$sddl" == O:*D:* ]] || failed "the bundle: no owner and access list read back ($sddl)"
-[[ "$sddl" == *";;;WD)"* ]] && failed "the bundle was staged with its folder's access list: Everyone has access ($sddl)"
-[[ "$(sddl_of 'C:\Program Files\Common Files\Avid\Audio\Plug-Ins\Wendral')" == *";;;WD)"* ]] \
-    || failed "the bundle's folder shows no entry for Everyone: the check above shows nothing"
 
 #===============================================================================================
 listing() {

@@ -117,6 +117,17 @@ box_text() {
     python3 "$windows_here/screen_text.py" "$screen" "${2:---block}" "$(( gx + 100 )),$gy,$(( gw - 100 )),$gh"
 }
 
+# The owner and access list of Windows path $1 in SDDL, or "error N" (tests/windows/AccessProbe.c,
+# built on first use).
+sddl_of() {
+    local probe="$work/AccessProbe.exe"
+    if [ ! -f "$probe" ]; then
+        x86_64-w64-mingw32-gcc -municode -O1 -o "$probe" "$windows_here/AccessProbe.c" > "$work/probe.log" 2>&1 \
+            || { cat "$work/probe.log" >&2; fail "could not build the access probe"; }
+    fi
+    "${WINE:-wine}" "$probe" "$1" 2> /dev/null | tr -d '\r' | cut -f 2
+}
+
 # The text of box $1 once the box is drawn whole: read from fresh screenshots until two reads agree
 # (on a loaded machine the first one may catch the box half painted).
 settled_box_text() {

@@ -93,6 +93,14 @@ settings_for "ContentLibrary=$W_LIBRARY" "VST_32=$W_VST2_32" "VST_64=$W_VST2_64"
     "VST3_64=$W_VST3_64" "AAX_64=$W_AAX"
 echo "ok: every item byte-identical in its folder"
 
+# The bundle was staged in a folder of its own before it took its place: made with the private
+# access list, so that nobody else could add to it meanwhile; its folder lets Everyone read.
+sddl="$(sddl_of "$W_AAX\\Oskel.aaxplugin")"
+echo "  the AAX bundle: $sddl"
+[[ "$sddl" == O:*D:* ]] || failed "the AAX bundle: no owner and access list read back ($sddl)"
+[[ "$sddl" == *";;;WD)"* ]] && failed "the AAX bundle was staged with its folder's access list: Everyone has access ($sddl)"
+[[ "$(sddl_of "$W_AAX")" == *";;;WD)"* ]] || failed "the AAX bundle's folder shows no entry for Everyone: the check above shows nothing"
+
 #===============================================================================================
 echo "--- second run: remembered folders, another folder through \"...\""
 # Marked read-only (Wine keeps a file's read-only attribute as its permission bits): Windows
