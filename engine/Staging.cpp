@@ -290,8 +290,10 @@ Staging::Recovery Staging::recoverJournaled (const std::function<void (const juc
 {
     // Every folder a run used, the one chosen for that run only included.
     Recovery recovery;
+    const auto records = StagingJournal::read (log);
+    StagingJournal::keepUnusable (log);
 
-    for (const auto& r : StagingJournal::read (log))
+    for (const auto& r : records)
         if (const auto item = itemOf (r.entry); item != juce::File() && item.getParentDirectory().isDirectory())
             recovery.items.addIfNotAlreadyThere (item);
 

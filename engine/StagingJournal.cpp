@@ -151,32 +151,67 @@ std::optional<std::vector<StagingJournal::Record>> StagingJournal::parse (const 
     return records;
 }
 
+namespace
+{
+    /** The journal's records; nothing, with why set, when what is at its name is no journal of
+        ours as it stands (why stays empty when nothing is there). */
+    std::optional<std::vector<StagingJournal::Record>> load (const juce::File& file, juce::String& why)
+    {
+        if (const auto untrusted = findUntrustedEntry (file); untrusted.found())
+            why = untrusted.isLink ? "it lies behind a link" : "other users can change it";
+        else if (! file.exists())
+            return std::vector<StagingJournal::Record>();
+        else if (! file.existsAsFile() || file.getSize() > maxJournalBytes)
+            why = "it is not a journal";
+        else
+        {
+            juce::MemoryBlock data;
+
+            if (! file.loadFileAsData (data))
+                why = "it cannot be read";
+            else if (auto records = StagingJournal::parse (data))
+                return records;
+            else
+                why = "it is malformed";
+        }
+
+        return {};
+    }
+}
+
 std::vector<StagingJournal::Record> StagingJournal::read (const std::function<void (const juce::String&)>& log)
 {
     const auto file = getFile();
     juce::String why;
 
-    if (const auto untrusted = findUntrustedEntry (file); untrusted.found())
-        why = untrusted.isLink ? "it lies behind a link" : "other users can change it";
-    else if (! file.exists())
-        return {};
-    else if (! file.existsAsFile() || file.getSize() > maxJournalBytes)
-        why = "it is not a journal";
-    else
-    {
-        juce::MemoryBlock data;
-
-        if (! file.loadFileAsData (data))
-            why = "it cannot be read";
-        else if (auto records = parse (data))
-            return *records;
-        else
-            why = "it is malformed";
-    }
+    if (auto records = load (file, why))
+        return *records;
 
     // Nothing it says is acted on: every staging entry is then left where it is.
     say (log, "Staging journal not used, " + why + ": " + file.getFullPathName());
     return {};
+}
+
+bool StagingJournal::keepUnusable (const std::function<void (const juce::String&)>& log)
+{
+    const auto file = getFile();
+    const auto folder = file.getParentDirectory();
+    juce::String why;
+
+    if (! (file.exists() || file.isSymbolicLink()) || load (file, why))
+        return true;
+
+    // In a folder others can change, nothing there is the installer's to move.
+    if (findUntrustedEntry (folder).found())
+        return false;
+
+    const auto kept = folder.getNonexistentChildFile ("Staging.journal.unused", {}, false);
+
+    if (! FileSystem::getCurrent().move (file, kept, folder))
+        return false;
+
+    say (log, "Staging journal not used (" + why + "), kept as: " + kept.getFullPathName());
+    return true;
 }
 
 bool StagingJournal::write (const std::vector<Record>& records, const std::function<void (const juce::String&)>& log)
@@ -199,6 +234,9 @@ bool StagingJournal::write (const std::vector<Record>& records, const std::funct
         if (! made && ! folder.isDirectory() && fs.createPrivateDirectory (folder).failed())
             return failed ("no folder");
     }
+
+    if (! keepUnusable (log))
+        return failed ("a journal that is not used is in the way");
 
     // Its own temporary name: in this folder only the administrators can have made anything, so
     // one left by a run cut short is this installer's.

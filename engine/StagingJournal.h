@@ -33,7 +33,14 @@ namespace StagingJournal
     /** The records, or none (logged) when the journal cannot be trusted. */
     std::vector<Record> read (const std::function<void (const juce::String&)>& log);
 
-    /** Replaces the journal with records; false, logged, when it could not be written whole. */
+    /** A journal this run cannot use (malformed, of another version, unreadable) may still say
+        what an earlier run made: it is renamed to "Staging.journal.unused" (or the next free name
+        like it), logged, rather than written over by the next record. False when it stays in
+        the way. */
+    bool keepUnusable (const std::function<void (const juce::String&)>& log);
+
+    /** Replaces the journal with records, after keepUnusable; false, logged, when it could not
+        be written whole. */
     bool write (const std::vector<Record>& records, const std::function<void (const juce::String&)>& log);
 
     /** The journal as text, and back: parse gives nothing for text it could not have written. */

@@ -180,23 +180,31 @@ TEST_F (StagingJournalTest, ADamagedJournalDeletesNothing)
             ASSERT_TRUE (journal.getChildFile (".pluginsetup~x~00000000").createDirectory());
 
         const auto before = treeOf (staging);
+        const auto damaged = journal.existsAsFile() ? journal.loadFileAsString() : juce::String ("a folder");
+        const auto kept = journal.getSiblingFile ("Staging.journal.unused");
+        const juce::String why (c.journal != nullptr ? "it is malformed" : "it is not a journal");
         log.clear();
 
         prepare (targets);
 
         EXPECT_EQ (treeOf (staging), before);
-        EXPECT_TRUE (log.contains ("Staging journal not used, " + juce::String (c.journal != nullptr ? "it is malformed: "
-                                                                                                    : "it is not a journal: ")
-                                   + journal.getFullPathName())) << log.joinIntoString ("\n");
+        EXPECT_TRUE (log.contains ("Staging journal not used, " + why + ": " + journal.getFullPathName())) << log.joinIntoString ("\n");
 
-        // The run goes on: the install writes a journal of its own over the damaged one.
-        if (c.journal != nullptr)
-        {
-            EXPECT_TRUE (install (v1, targets).notInstalled.isEmpty()) << log.joinIntoString ("\n");
-            EXPECT_TRUE (item.isDirectory());
-            EXPECT_EQ (treeOf (staging), before);
-        }
+        // Kept as it was, not written over by the next record: what it says may be all that
+        // tells a run's entries from anyone's.
+        EXPECT_EQ (kept.existsAsFile() ? kept.loadFileAsString()
+                                       : juce::String (kept.getChildFile (".pluginsetup~x~00000000").isDirectory() ? "a folder" : "nothing"),
+                   damaged);
+        EXPECT_TRUE (log.contains ("Staging journal not used (" + why + "), kept as: " + kept.getFullPathName())) << log.joinIntoString ("\n");
 
+        // The run goes on with a journal of its own.
+        EXPECT_TRUE (install (v1, targets).notInstalled.isEmpty()) << log.joinIntoString ("\n");
+        EXPECT_TRUE (item.isDirectory());
+        EXPECT_EQ (treeOf (staging), before);
+        EXPECT_TRUE (journal.existsAsFile());
+        EXPECT_TRUE (kept.exists());
+
+        kept.deleteRecursively();
         journal.deleteRecursively();
     }
 }
