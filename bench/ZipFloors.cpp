@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <thread>
+#include <ctime>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -81,6 +82,14 @@ namespace BenchZip
         double now()
         {
             return juce::Time::getMillisecondCounterHiRes() / 1000.0;
+        }
+
+        /** The CPU seconds of every thread of this process so far. */
+        double cpuSeconds()
+        {
+            timespec t {};
+            ::clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+            return (double) t.tv_sec + (double) t.tv_nsec / 1e9;
         }
 
         /** As many threads as nproc counts: the cores this process may run on. */
@@ -237,6 +246,9 @@ namespace BenchZip
         std::vector<char> matched ((size_t) threads, 0);
         std::vector<std::thread> workers;
 
+        // Its CPU seconds too: on a machine shared with other work the threads may not have had
+        // a core each, which only they show.
+        const auto cpu0 = cpuSeconds();
         t0 = now();
 
         for (size_t i = 0; i < split.size(); ++i)
@@ -246,6 +258,7 @@ namespace BenchZip
             w.join();
 
         const auto inflateAll = now() - t0;
+        const auto inflateAllCpu = cpuSeconds() - cpu0;
 
         for (auto m : matched)
             sizesMatch = sizesMatch && m != 0;
@@ -283,9 +296,9 @@ namespace BenchZip
             return 1;
         }
 
-        std::printf ("floors inflate_one=%.4f inflate_all=%.4f inflate_threads=%d write_each=%.4f write_batch=%.4f "
+        std::printf ("floors inflate_one=%.4f inflate_all=%.4f inflate_all_cpu=%.4f inflate_threads=%d write_each=%.4f write_batch=%.4f "
                      "floor_files=%d floor_bytes=%lld\n",
-                     inflateOne, inflateAll, threads, writeEach, writeBatch, (int) files.size(), (long long) bytes);
+                     inflateOne, inflateAll, inflateAllCpu, threads, writeEach, writeBatch, (int) files.size(), (long long) bytes);
         return 0;
     }
 }

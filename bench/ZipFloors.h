@@ -31,6 +31,7 @@ namespace BenchZip
         line:
           inflate_one    every entry inflated on one thread, the bytes thrown away
           inflate_all    the same on every core, the entries split between the threads by size
+                         (inflate_all_cpu: the CPU seconds of all its threads together)
           write_each     the bytes of every file written into folder, each flushed (fsync) as it is
                          written; the bytes are inflated into memory beforehand, untimed
           write_batch    the same, every file's write-back started as it is written and each file
