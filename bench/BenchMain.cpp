@@ -16,14 +16,19 @@
 //       files next to one plain inflate of the same entries, the install pass next to
 //       "unzip -o" of the same ZIP, and the uninstall pass in a second wizard next to "rm -rf"
 //       of what unzip wrote. The 50 ms message-loop runs of the progress display and the log
-//       are counted (see PumpCounter.cpp), and so is the time spent in them.
+//       are counted (see PumpCounter.cpp), and so is the time spent in them. Right after unzip,
+//       the physical floors of the install pass ("floors", in a child process).
+//
+//   pluginsetup-bench floors ZIP FOLDER
+//       Inflating every entry alone on one thread and on every core, and writing and flushing
+//       the bytes alone into FOLDER, which must not exist (see ZipFloors.h).
 #include "support/TestPlatform.h"
 #include "support/ScriptedDialogs.h"
 #include "productzip/ZipBuilder.h"
 #include "support/WizardAccess.h"
 #include "PumpCounter.h"
+#include "ZipFloors.h"
 
-#include <zlib.h>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -68,76 +73,6 @@ namespace
         juce::MemoryMappedFile file;
         std::vector<PayloadPiece> pieceList;
     };
-
-    //==============================================================================
-    /** The floor of sizing: inflating the entries straight from the ZIP's bytes with zlib into
-        a buffer that is thrown away, with nothing else around it. */
-    struct CentralEntry
-    {
-        juce::String name;
-        int method;
-        juce::int64 compressedSize, uncompressedSize, localHeader;
-        bool isLink;
-    };
-
-    std::vector<CentralEntry> readCentralDirectory (const juce::uint8* data, size_t size)
-    {
-        std::vector<CentralEntry> entries;
-        size_t end = size - 22;
-
-        while (end > 0 && juce::ByteOrder::littleEndianInt (data + end) != 0x06054b50)
-            --end;
-
-        const auto count = juce::ByteOrder::littleEndianShort (data + end + 10);
-        size_t pos = juce::ByteOrder::littleEndianInt (data + end + 16);
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto* r = data + pos;
-            const auto nameLength = juce::ByteOrder::littleEndianShort (r + 28);
-            const auto attributes = juce::ByteOrder::littleEndianInt (r + 38);
-
-            entries.push_back ({ juce::String::fromUTF8 ((const char*) r + 46, nameLength),
-                                 juce::ByteOrder::littleEndianShort (r + 10),
-                                 (juce::int64) juce::ByteOrder::littleEndianInt (r + 20),
-                                 (juce::int64) juce::ByteOrder::littleEndianInt (r + 24),
-                                 (juce::int64) juce::ByteOrder::littleEndianInt (r + 42),
-                                 (attributes >> 28) == 0xA });
-
-            pos += 46 + nameLength + (size_t) juce::ByteOrder::littleEndianShort (r + 30) + (size_t) juce::ByteOrder::littleEndianShort (r + 32);
-        }
-
-        return entries;
-    }
-
-    juce::int64 inflateEntry (const juce::uint8* zip, const CentralEntry& e, std::vector<unsigned char>& buffer)
-    {
-        const auto* local = zip + e.localHeader;
-        const auto* start = local + 30 + juce::ByteOrder::littleEndianShort (local + 26) + juce::ByteOrder::littleEndianShort (local + 28);
-
-        if (e.method == 0)
-            return e.compressedSize;
-
-        z_stream z {};
-        inflateInit2 (&z, -MAX_WBITS);
-        z.next_in = const_cast<Bytef*> (start);
-        z.avail_in = (uInt) e.compressedSize;
-        juce::int64 total = 0;
-
-        for (;;)
-        {
-            z.next_out = buffer.data();
-            z.avail_out = (uInt) buffer.size();
-            const auto status = inflate (&z, Z_NO_FLUSH);
-            total += (juce::int64) (buffer.size() - z.avail_out);
-
-            if (status != Z_OK)
-                break;
-        }
-
-        inflateEnd (&z);
-        return total;
-    }
 
     //==============================================================================
     int runStartup (const juce::File& zip)
@@ -205,6 +140,30 @@ namespace
         }
 
         return seconds;
+    }
+
+    /** The floors (see ZipFloors.h), measured by this program in a process of its own, so that
+        the bytes they hold in memory stay out of this process's peak; their "key=value" pairs. */
+    juce::String measureFloors (const juce::File& zip, const juce::File& folder)
+    {
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const auto command = "'" + self.getFullPathName() + "' floors '" + zip.getFullPathName() + "' '"
+                           + folder.getFullPathName() + "'";
+        ::sync();
+        auto* child = ::popen (command.toRawUTF8(), "r");
+        juce::String output;
+        char buffer[512];
+
+        while (child != nullptr && std::fgets (buffer, sizeof (buffer), child) != nullptr)
+            output << buffer;
+
+        if (child == nullptr || ::pclose (child) != 0 || ! output.startsWith ("floors "))
+        {
+            std::fprintf (stderr, "failed: %s\n", command.toRawUTF8());
+            std::exit (1);
+        }
+
+        return output.fromFirstOccurrenceOf ("floors ", false, false).trim();
     }
 
     /** The wizard in its window, as the application shows it. */
@@ -311,7 +270,7 @@ namespace
         juce::ScopedJuceInitialiser_GUI gui;
 
         MappedPayload mapped (zip);
-        const auto entries = readCentralDirectory (mapped.data(), mapped.size());
+        const auto entries = BenchZip::readCentralDirectory (mapped.data(), mapped.size());
         std::vector<unsigned char> inflateBuffer (256 * 1024);
         MyLookAndFeel lookAndFeel;
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -352,7 +311,7 @@ namespace
                     for (auto& e : entries)
                         if (row->isFolderItem() ? (e.name.startsWith (row->getArchivePath()) && ! e.isLink)
                                                 : e.name.equalsIgnoreCase (row->getArchivePath()))
-                            inflated += inflateEntry (mapped.data(), e, inflateBuffer);
+                            inflated += BenchZip::inflateEntry (mapped.data(), e, inflateBuffer.data(), inflateBuffer.size());
 
                 return inflated;
             };
@@ -415,6 +374,9 @@ namespace
             line << " unzip=" << juce::String (unzipSeconds, 4) << " unzipped_files=" << unzipped.files
                  << " unzipped_bytes=" << unzipped.bytes;
 
+            // The physical floors, on the same file system, right after the pass and unzip.
+            line << " " << measureFloors (zip, platform.root.getChildFile ("Floors"));
+
             // The uninstall pass, run by a second start of the installer.
             first.reset();
             auto second = std::make_unique<Wizard> (lookAndFeel, mapped.pieces());
@@ -462,10 +424,16 @@ int main (int argc, char** argv)
     if (command == "startup" && argc == 3)
         return runStartup (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
 
+    if (command == "floors" && argc == 4)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        return BenchZip::runFloors (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3]));
+    }
+
     if ((command == "passes" || command == "plan") && argc == 4)
         return runPasses (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]), juce::String (argv[3]).getIntValue(),
                           command == "plan");
 
-    std::fprintf (stderr, "Usage: %s startup ZIP | passes ZIP RUNS | plan ZIP RUNS\n", argv[0]);
+    std::fprintf (stderr, "Usage: %s startup ZIP | passes ZIP RUNS | plan ZIP RUNS | floors ZIP FOLDER\n", argv[0]);
     return 2;
 }
