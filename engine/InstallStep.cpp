@@ -86,6 +86,22 @@ namespace
         return { StepOutcome::finished, temp };
     }
 
+    /** Flushes every folder of a staged tree, so that the names of its files are on the disk with
+        their content before the tree can take an item's place. */
+    bool flushFoldersOf (const juce::File& staging)
+    {
+        auto& fs = FileSystem::getCurrent();
+        bool flushed = fs.flushFolder (staging);
+
+        for (const auto& entry : juce::RangedDirectoryIterator (staging, true, "*", juce::File::findDirectories,
+                                                                juce::File::FollowSymlinks::no))
+            if (! entry.getFile().isSymbolicLink())
+                flushed = fs.flushFolder (entry.getFile()) && flushed;
+
+        // Where a folder's own flush is refused, its volume's puts the names on the disk as well.
+        return flushed || fs.flushVolume (staging);
+    }
+
     Staged stageFolder (const TargetWork& target, EngineContext& context, const juce::File& item)
     {
         auto& fs = FileSystem::getCurrent();
@@ -120,7 +136,7 @@ namespace
         juce::Array<juce::File> written;
         auto result = extractArchiveFolder (context.archive, target.archivePath, staging, item, &written);
 
-        if (result.wasOk() && ! fs.flushFiles (written))
+        if (result.wasOk() && ! (fs.flushFiles (written) && flushFoldersOf (staging)))
             result = juce::Result::fail ("The files could not be written to the disk.");
 
         if (result.failed())
@@ -363,6 +379,7 @@ namespace
 
         whole = whole && flushed;
         bool anyDeleted = false;
+        juce::Array<juce::File> deletedIn;
 
         // A new file that did not arrive keeps the old files the new library does not have: the
         // library is then the old one where it is not the new one, and nothing of it is lost.
@@ -374,6 +391,7 @@ namespace
             if (fs.deleteFile (f, target.destinationFolder))
             {
                 anyDeleted = true;
+                deletedIn.addIfNotAlreadyThere (f.getParentDirectory());
             }
             else
             {
@@ -381,6 +399,11 @@ namespace
                 whole = false;
             }
         }
+
+        // The deletions are on the disk before the list stops naming what they took: a file of
+        // ours that came back after a power cut, no longer listed, would pass for the user's.
+        for (const auto& folder : deletedIn)
+            whole = flushAfterRenames (folder, context) && whole;
 
         if (whole)
             return finish (StepOutcome::finished);

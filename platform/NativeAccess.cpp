@@ -211,12 +211,7 @@ bool canOthersChange (const struct stat& info)
     if (S_ISLNK (info.st_mode))
         return false;
 
-    if (info.st_uid != 0 && info.st_uid != ::geteuid())
-        return true;
-
-    // In a folder with the sticky bit, others may add entries of their own (judged on their own)
-    // but never rename or delete those of its owner, as in /tmp.
-    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ! (S_ISDIR (info.st_mode) && (info.st_mode & S_ISVTX) != 0);
+    return (info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 #endif
 

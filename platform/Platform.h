@@ -174,8 +174,8 @@ namespace NativeSystem
         account running the installer, or its access list gives another account a right to change
         it (with othersMayAdd, a right beyond adding entries, as every user has in ProgramData
         itself), or it cannot be looked at. Linux: owned by a user other than root and the one
-        running, or writable by its group or by others unless it is a folder with the sticky bit
-        (a link: false, it is told apart by the callers). False when nothing is there. */
+        running, or writable by its group or by others (a link: false, it is told apart by the
+        callers). False when nothing is there. */
     bool canOthersChange (const juce::File& file, bool othersMayAdd = false);
 
     /** For a link (a symbolic link, a junction): true unless the link itself is owned by the

@@ -208,11 +208,60 @@ TEST_F (InterruptedPassTest, UpdateKilledAfterAnyChangeLosesNothingAndTheNextRun
                 return;
         }
 
-        EXPECT_GT (k, 20) << "the update makes its changes through the file system seam";
+        EXPECT_GT (k, 100) << "the whole update, every item's step, makes its changes through the file system seam";
 
         EXPECT_EQ (fs.exchanges > 0, canExchange) << "the exchange half swapped in one step, the other never";
     }
 }
+
+#if JUCE_LINUX
+TEST_F (InterruptedPassTest, PowerCutAfterAnyChangeOfAnUpdateLosesNothingAndTheNextRunPutsItBack)
+{
+    // As the kill above, but the disk then keeps only what was flushed: names a folder held when
+    // it was last flushed, content of files flushed, everything else gone or empty.
+    for (const bool canExchange : { true, false })
+    {
+        fs.canExchange = canExchange;
+        int k = 1;
+
+        for (;; ++k)
+        {
+            SCOPED_TRACE ((canExchange ? "exchange, power cut after change " : "aside, power cut after change ") + juce::String (k));
+            const auto targets = installFirstVersion();
+            DurableTree disk (platform.root);
+            fs.durable = &disk;
+            const bool died = killedAfter (k, [&] { install (v2, targets); });
+            fs.durable = nullptr;
+
+            if (! died)
+                break;
+
+            disk.cut();
+
+            for (auto& t : targets)
+                expectNothingLost (t);
+
+            prepareNextRun (targets);
+
+            for (auto& t : targets)
+            {
+                ASSERT_TRUE (t.getInstallFile().exists()) << "put back: " << t.displayName;
+                expectNothingLost (t);
+            }
+
+            expectUpdateCompletes (targets);
+
+            if (HasFailure())
+                return;
+
+            // Each cut walks everything below the root: the runs before this one are done with.
+            platform.root.getChildFile ("run" + juce::String (run)).deleteRecursively();
+        }
+
+        EXPECT_GT (k, 100) << "the whole update, every item's step, makes its changes through the file system seam";
+    }
+}
+#endif
 
 TEST_F (InterruptedPassTest, UninstallKilledAfterAnyChangeLeavesEachItemWholeOrGone)
 {

@@ -127,27 +127,20 @@ TEST (UntrustedFolder, LibraryFolderOthersCanChangeIsAFailedTargetAndNothingInIt
 
 TEST (UntrustedFolder, TrustedLibraryFolderIsInstalledAndUninstalledWithoutABox)
 {
-    // The positive control of the cases above: the same machine, nothing planted; and the data
-    // folder as /tmp is: everyone may add entries there, nobody may rename or delete another's.
-    for (const mode_t dataFolderMode : { mode_t (0755), mode_t (01777) })
+    // The positive control of the cases above: the same machine, nothing planted.
+    Machine m;
+
+    for (const bool install : { true, false })
     {
-        SCOPED_TRACE (dataFolderMode == 0755 ? "nothing planted" : "data folder with the sticky bit");
-        Machine m;
-        ASSERT_TRUE (m.platform.commonAppData.createDirectory().wasOk());
-        ASSERT_TRUE (changeMode (m.platform.commonAppData, dataFolderMode));
+        SCOPED_TRACE (install ? "install" : "uninstall");
+        m.dialogs.shown.clear();
 
-        for (const bool install : { true, false })
-        {
-            SCOPED_TRACE (install ? "install" : "uninstall");
-            m.dialogs.shown.clear();
+        const auto result = m.run (install, { m.library() });
 
-            const auto result = m.run (install, { m.library() });
-
-            EXPECT_TRUE (result.completed);
-            EXPECT_TRUE (result.notInstalled.isEmpty());
-            EXPECT_TRUE (m.dialogs.shown.empty()) << m.dialogs.titles().joinIntoString (", ");
-            EXPECT_EQ (m.library().getInstallFile().isDirectory(), install);
-        }
+        EXPECT_TRUE (result.completed);
+        EXPECT_TRUE (result.notInstalled.isEmpty());
+        EXPECT_TRUE (m.dialogs.shown.empty()) << m.dialogs.titles().joinIntoString (", ");
+        EXPECT_EQ (m.library().getInstallFile().isDirectory(), install);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "support/DurableTree.h"
 
 #if JUCE_LINUX
  #include <sys/stat.h>
@@ -61,6 +62,12 @@ public:
     juce::StringArray journal;          // "write <path>", "move <from> to <to>", "flush file <path>", ...
     juce::StringArray failingFlushes;   // the kinds of flush made to fail: "file", "folder", "volume"
 
+   #if JUCE_LINUX
+    /** Set, the disk keeps only what was flushed when the pass dies (DurableTree::cut): every
+        flush is told to it, and a delete keeps the entry's identity until the cut. */
+    DurableTree* durable = nullptr;
+   #endif
+
     size_t largestPiece = 0;            // the most bytes any write was handed at once
     std::function<void (size_t bytes)> onPiece;     // each piece a write is handed, as it passes
 
@@ -90,7 +97,16 @@ public:
 
     bool writeFile (const juce::File& f, const void* d, size_t s) override
     {
-        return change ("write " + f.getFullPathName(), [&] { notePiece (s); return SystemFileSystem::writeFile (f, d, s); });
+        return change ("write " + f.getFullPathName(), [&]
+        {
+            notePiece (s);
+            const bool written = SystemFileSystem::writeFile (f, d, s);
+
+            if (written)
+                flushed ("file", { f });    // a whole write flushes its file
+
+            return written;
+        });
     }
 
     bool writeFile (const juce::File& f, const ChunkSource& source) override
@@ -111,19 +127,19 @@ public:
         for (const auto& f : files)
             journal.add ("flush file " + f.getFullPathName());
 
-        return ! failingFlushes.contains ("file") && SystemFileSystem::flushFiles (files);
+        return ! failingFlushes.contains ("file") && SystemFileSystem::flushFiles (files) && flushed ("file", files);
     }
 
     bool flushFolder (const juce::File& folder) override
     {
         journal.add ("flush folder " + folder.getFullPathName());
-        return ! failingFlushes.contains ("folder") && SystemFileSystem::flushFolder (folder);
+        return ! failingFlushes.contains ("folder") && SystemFileSystem::flushFolder (folder) && flushed ("folder", { folder });
     }
 
     bool flushVolume (const juce::File& folder) override
     {
         journal.add ("flush volume " + folder.getFullPathName());
-        return ! failingFlushes.contains ("volume") && SystemFileSystem::flushVolume (folder);
+        return ! failingFlushes.contains ("volume") && SystemFileSystem::flushVolume (folder) && flushed ("volume", { folder });
     }
 
     bool move (const juce::File& a, const juce::File& b, const juce::File& within) override
@@ -136,14 +152,16 @@ public:
     bool deleteFile (const juce::File& f, const juce::File& within) override
     {
         return ! (readOnlyBlocks && isMarkedReadOnly (f))
-            && change ("delete " + f.getFullPathName(), [&] { return SystemFileSystem::deleteFile (f, within); });
+            && change ("delete " + f.getFullPathName(), [&] { return isDurable() ? bury (f, false)
+                                                                                : SystemFileSystem::deleteFile (f, within); });
     }
 
     bool deleteRecursively (const juce::File& f, const juce::File& within) override
     {
         return change ("delete tree " + f.getFullPathName(),
-                       [&] { return readOnlyBlocks ? deleteTreeAsWindowsDoes (f, within)
-                                                   : SystemFileSystem::deleteRecursively (f, within); });
+                       [&] { return isDurable() ? bury (f, true)
+                                                : readOnlyBlocks ? deleteTreeAsWindowsDoes (f, within)
+                                                                 : SystemFileSystem::deleteRecursively (f, within); });
     }
 
     bool setReadOnly (const juce::File& f, bool r, const juce::File& within) override
@@ -175,6 +193,10 @@ private:
         if (fails (what))
             return failure;
 
+        // Its own number: a change can make others while it runs (a write whose first piece
+        // records the file in the journal), and dying after it means after all of them.
+        const int number = changes;
+
         if (changes == actBefore && actAsSomeoneElse != nullptr)
             actAsSomeoneElse();
 
@@ -185,7 +207,7 @@ private:
 
         auto result = op();
 
-        if (changes == dieAfter)
+        if (number == dieAfter)
             throw DiedMidway();
 
         return result;
@@ -204,6 +226,47 @@ private:
                 whole = deleteTreeAsWindowsDoes (child, base) && whole;
 
         return whole && ! isMarkedReadOnly (f) && SystemFileSystem::deleteFile (f, base);
+    }
+
+    bool isDurable() const
+    {
+       #if JUCE_LINUX
+        return durable != nullptr;
+       #else
+        return false;
+       #endif
+    }
+
+    /** Tells the durable tree what a flush made durable; true, as the flush itself succeeded. */
+    bool flushed ([[maybe_unused]] const juce::String& kind, [[maybe_unused]] const juce::Array<juce::File>& what)
+    {
+       #if JUCE_LINUX
+        if (durable == nullptr)
+            return true;
+
+        if (kind == "file")         durable->filesFlushed (what);
+        else if (kind == "folder")  durable->folderFlushed (what.getFirst());
+        else                        durable->everythingFlushed();
+       #endif
+        return true;
+    }
+
+    /** A delete that keeps the entry's identity until the power cut: out of its folder, as a
+        delete takes it, into the durable tree's hidden folder. */
+    bool bury ([[maybe_unused]] const juce::File& f, [[maybe_unused]] bool tree)
+    {
+       #if JUCE_LINUX
+        if (! f.exists() && ! f.isSymbolicLink())
+            return true;
+
+        if (! tree && f.isDirectory() && ! f.isSymbolicLink()
+             && f.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0)
+            return false;
+
+        return ::rename (f.getFullPathName().toRawUTF8(), durable->graveyardEntry().getFullPathName().toRawUTF8()) == 0;
+       #else
+        return false;
+       #endif
     }
 
     void notePiece (size_t bytes)
