@@ -284,3 +284,12 @@ bool replaceFileWithEntry (const juce::File& file, PayloadArchive::EntryReader& 
 
     return false;
 }
+
+bool flushAfterRenames (const juce::File& folder, EngineContext& context)
+{
+    if (FileSystem::getCurrent().flushFolder (folder))
+        return true;
+
+    context.log ("Could not flush to the disk: " + folder.getFullPathName());
+    return false;
+}

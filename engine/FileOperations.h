@@ -111,6 +111,14 @@ void clearReadOnlyBelow (const juce::File& item);
     attributes; links are removed, never followed. True when nothing is left there. */
 bool deleteEntry (const juce::File& item);
 
+/** After the renames or deletions in folder: they are on the disk before anything that counts
+    on them happens (an old item deleted after the new one took its place, the list of
+    installed files written after the deletions), so that a power cut cannot bring back a folder
+    holding neither version, nor a file of ours that no list names any more (on FAT a deletion
+    can reach the disk before a rename). False, logged, when the folder could not be flushed:
+    the target is then not reported finished. */
+bool flushAfterRenames (const juce::File& folder, EngineContext& context);
+
 /** Writes what reader reads, an archive entry not read before, as the whole content of file,
     which must not exist yet, in pieces (FileSystem::writeFile with a source): no more of the
     entry is held in memory than one piece, whatever its size, and its size and CRC-32 are

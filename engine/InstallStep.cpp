@@ -152,20 +152,6 @@ namespace
     }
 
     //==============================================================================
-    /** After the renames in folder that put something new in place: its new names are on the
-        disk before anything they replaced is deleted, so that a power cut cannot bring back a
-        folder holding neither (on FAT a deletion can reach the disk before a rename). False,
-        logged, when the folder could not be flushed: what was replaced then stays beside it
-        for the next run's clean-up, and the target is not reported finished. */
-    bool flushAfterRenames (const juce::File& folder, EngineContext& context)
-    {
-        if (FileSystem::getCurrent().flushFolder (folder))
-            return true;
-
-        context.log ("Could not flush to the disk: " + folder.getFullPathName());
-        return false;
-    }
-
     /** Puts staged in item's place, whatever kind each is, so that item is at every moment the
         old or the new one: swapped in one step where the system can, otherwise the old one goes
         aside for the moment of one rename. If the new one cannot move in, the old one is put

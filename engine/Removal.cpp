@@ -116,6 +116,7 @@ namespace
             const auto previous = InstalledFiles::readFor (item, context.log);
             const bool trusted = previous.getSource() != InstalledFiles::Source::refused;
             InstalledFiles stillOurs;
+            juce::Array<juce::File> deletedIn;
             bool allDeleted = true;
 
             if (! found.isEmpty())
@@ -134,13 +135,22 @@ namespace
                     continue;
                 }
 
-                if (! fs.deleteFile (f, target.destinationFolder))
+                if (fs.deleteFile (f, target.destinationFolder))
+                {
+                    deletedIn.addIfNotAlreadyThere (f.getParentDirectory());
+                }
+                else
                 {
                     context.log ("Could not remove: " + f.getFullPathName());
                     allDeleted = false;
                     stillOurs.addAsItIs (item, f);
                 }
             }
+
+            // The deletions are on the disk before the list stops naming what they took: a file
+            // of ours that came back after a power cut, no longer listed, would pass for the user's.
+            for (const auto& folder : deletedIn)
+                allDeleted = flushAfterRenames (folder, context) && allDeleted;
 
             // The folder goes only when no file at all is left in it; a count the user cut short
             // proves nothing, so the prompt asks and "Retry" starts again from the search.
@@ -175,6 +185,9 @@ namespace
 
                 if (deleted != PromptedResult::done)
                     return outcomeOf (deleted);
+
+                if (! flushAfterRenames (item.getParentDirectory(), context))
+                    return StepOutcome::notInstalled;       // the list stays: it names what may come back
 
                 InstalledFiles::removeFor (item, context.log);
                 return allDeleted ? StepOutcome::finished : StepOutcome::notInstalled;

@@ -7,6 +7,7 @@
 #include "StagedUpdateSupport.h"
 #include "engine/Staging.h"
 #include "engine/StagingJournal.h"
+#include <optional>
 #include <utility>
 
 using namespace staged_update_test;
@@ -167,6 +168,89 @@ namespace
             leftUnrecorded = juce::File();
         }
 
+        /** The uninstall, killed after each of its changes in turn (with powerCut, the disk then
+            keeping only what was flushed): each item whole or gone, the library's files its own
+            or the user's, and the next run's uninstall ends it all. */
+        void sweepUninstall (bool powerCut)
+        {
+            int k = 1;
+
+            for (;; ++k)
+            {
+                SCOPED_TRACE ((powerCut ? "power cut after change " : "killed after change ") + juce::String (k));
+                const auto targets = installFirstVersion();
+               #if JUCE_LINUX
+                std::optional<DurableTree> disk;
+
+                if (powerCut)
+                    fs.durable = &disk.emplace (platform.root);
+               #endif
+                const bool died = killedAfter (k, [&] { uninstall (v1, targets); });
+               #if JUCE_LINUX
+                fs.durable = nullptr;
+
+                if (died && disk)
+                    disk->cut();
+               #endif
+
+                if (! died)
+                    break;
+
+                for (auto& t : targets)
+                {
+                    SCOPED_TRACE (t.displayName);
+                    const auto item = t.getInstallFile();
+
+                    // The library goes file by file; a bundle or a plug-in whole or not at all.
+                    if (t.filePattern.isNotEmpty())
+                    {
+                        const auto installed = filesOf (v1.archive, t);
+
+                        for (auto& rel : filesBelow (item))
+                        {
+                            if (! isUserFile (rel))
+                            {
+                                EXPECT_TRUE (installed.count (rel) > 0 && installed.at (rel) == fileData (item.getChildFile (rel))) << rel;
+                            }
+                        }
+                    }
+                    else if (item.exists())
+                    {
+                        EXPECT_EQ (versionAt (item, t), "old");
+                    }
+                }
+
+                prepareNextRun (targets);
+
+                dialogs.shown.clear();
+                EXPECT_TRUE (uninstall (v1, targets).notInstalled.isEmpty());
+                EXPECT_TRUE (dialogs.shown.empty()) << dialogs.titles().joinIntoString (", ");
+
+                for (auto& t : targets)
+                {
+                    const auto item = t.getInstallFile();
+                    expectOnlyUnrecordedBeside (item);
+
+                    if (t.filePattern.isNotEmpty())
+                    {
+                        EXPECT_EQ (filesBelow (item), userFiles);
+                        expectUserFilesAsTheyWere (item);
+                    }
+                    else
+                    {
+                        EXPECT_FALSE (item.exists()) << t.displayName;
+                    }
+                }
+
+                if (HasFailure())
+                    return;
+
+                platform.root.getChildFile ("run" + juce::String (run)).deleteRecursively();
+            }
+
+            EXPECT_GT (k, 6) << "the uninstall makes its changes through the file system seam";
+        }
+
         juce::File unrecorded;          // made by the run, not yet recorded with its identity
         juce::File leftUnrecorded;      // what the run died with there
     };
@@ -265,68 +349,15 @@ TEST_F (InterruptedPassTest, PowerCutAfterAnyChangeOfAnUpdateLosesNothingAndTheN
 
 TEST_F (InterruptedPassTest, UninstallKilledAfterAnyChangeLeavesEachItemWholeOrGone)
 {
-    int k = 1;
-
-    for (;; ++k)
-    {
-        SCOPED_TRACE ("killed after change " + juce::String (k));
-        const auto targets = installFirstVersion();
-
-        if (! killedAfter (k, [&] { uninstall (v1, targets); }))
-            break;
-
-        for (auto& t : targets)
-        {
-            SCOPED_TRACE (t.displayName);
-            const auto item = t.getInstallFile();
-
-            // The library goes file by file; a bundle or a plug-in whole or not at all.
-            if (t.filePattern.isNotEmpty())
-            {
-                const auto installed = filesOf (v1.archive, t);
-
-                for (auto& rel : filesBelow (item))
-                {
-                    if (! isUserFile (rel))
-                    {
-                        EXPECT_TRUE (installed.count (rel) > 0 && installed.at (rel) == fileData (item.getChildFile (rel))) << rel;
-                    }
-                }
-            }
-            else if (item.exists())
-            {
-                EXPECT_EQ (versionAt (item, t), "old");
-            }
-        }
-
-        prepareNextRun (targets);
-
-        dialogs.shown.clear();
-        EXPECT_TRUE (uninstall (v1, targets).notInstalled.isEmpty());
-        EXPECT_TRUE (dialogs.shown.empty()) << dialogs.titles().joinIntoString (", ");
-
-        for (auto& t : targets)
-        {
-            const auto item = t.getInstallFile();
-            expectOnlyUnrecordedBeside (item);
-
-            if (t.filePattern.isNotEmpty())
-            {
-                EXPECT_EQ (filesBelow (item), userFiles);
-                expectUserFilesAsTheyWere (item);
-            }
-            else
-            {
-                EXPECT_FALSE (item.exists()) << t.displayName;
-            }
-        }
-
-        if (HasFailure())
-            return;
-    }
-
-    EXPECT_GT (k, 6) << "the uninstall makes its changes through the file system seam";
+    sweepUninstall (false);
 }
+
+#if JUCE_LINUX
+TEST_F (InterruptedPassTest, PowerCutAfterAnyChangeOfAnUninstallLeavesEachItemWholeOrGone)
+{
+    sweepUninstall (true);
+}
+#endif
 
 //==============================================================================
 TEST_F (InterruptedPassTest, EveryChangeOfAnUpdateCanFailOnceOrTwiceAndEachRunEndsAsTheUserSaid)
