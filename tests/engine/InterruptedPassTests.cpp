@@ -259,15 +259,21 @@ namespace
 //==============================================================================
 TEST_F (InterruptedPassTest, UpdateKilledAfterAnyChangeLosesNothingAndTheNextRunPutsItBack)
 {
-    for (const bool canExchange : { true, false })
+    // The swap in one step; set aside; and set aside with Windows' rule that nothing read-only
+    // is deleted or replaced.
+    struct Way { const char* name; bool canExchange; bool readOnlyBlocks; };
+
+    for (const auto& way : { Way { "exchange", true, false }, Way { "aside", false, false }, Way { "aside, as on Windows", false, true } })
     {
+        const bool canExchange = way.canExchange;
         fs.canExchange = canExchange;
+        fs.readOnlyBlocks = way.readOnlyBlocks;
         fs.exchanges = 0;
         int k = 1;
 
         for (;; ++k)
         {
-            SCOPED_TRACE ((canExchange ? "exchange, killed after change " : "aside, killed after change ") + juce::String (k));
+            SCOPED_TRACE (juce::String (way.name) + ", killed after change " + juce::String (k));
             const auto targets = installFirstVersion();
 
             if (! killedAfter (k, [&] { install (v2, targets); }))
@@ -290,12 +296,16 @@ TEST_F (InterruptedPassTest, UpdateKilledAfterAnyChangeLosesNothingAndTheNextRun
 
             if (HasFailure())
                 return;
+
+            platform.root.getChildFile ("run" + juce::String (run)).deleteRecursively();
         }
 
         EXPECT_GT (k, 100) << "the whole update, every item's step, makes its changes through the file system seam";
 
-        EXPECT_EQ (fs.exchanges > 0, canExchange) << "the exchange half swapped in one step, the other never";
+        EXPECT_EQ (fs.exchanges > 0, canExchange) << way.name << ": the exchange way swapped in one step, the others never";
     }
+
+    fs.readOnlyBlocks = false;
 }
 
 #if JUCE_LINUX
