@@ -168,6 +168,70 @@ namespace
             leftUnrecorded = juce::File();
         }
 
+        /** The update, killed after each of its changes in turn (with powerCut, the disk then
+            keeping only what was flushed): nothing lost, the next run puts every item back and
+            then completes the update. False when a check failed. */
+        bool sweepUpdate (const juce::String& way, bool powerCut)
+        {
+            int k = 1;
+
+            for (;; ++k)
+            {
+                SCOPED_TRACE (way + (powerCut ? ", power cut after change " : ", killed after change ") + juce::String (k));
+                const auto targets = installFirstVersion();
+
+                if (! interruptedAfter (k, powerCut, [&] { install (v2, targets); }))
+                    break;
+
+                EXPECT_TRUE (dialogs.shown.empty()) << dialogs.titles().joinIntoString (", ");
+
+                for (auto& t : targets)
+                    expectNothingLost (t);
+
+                prepareNextRun (targets);
+
+                for (auto& t : targets)
+                {
+                    EXPECT_TRUE (t.getInstallFile().exists()) << "put back: " << t.displayName;
+                    expectNothingLost (t);
+                }
+
+                expectUpdateCompletes (targets);
+
+                if (HasFailure())
+                    return false;
+
+                // Each cut walks everything below the root: the runs before this one are done with.
+                platform.root.getChildFile ("run" + juce::String (run)).deleteRecursively();
+            }
+
+            EXPECT_GT (k, 100) << "the whole update, every item's step, makes its changes through the file system seam";
+            return ! HasFailure();
+        }
+
+        /** Runs pass on targets, made to die after change k, with powerCut the disk then keeping
+            only what was flushed: true when it died there. */
+        bool interruptedAfter (int k, bool powerCut, const std::function<void()>& pass)
+        {
+           #if JUCE_LINUX
+            std::optional<DurableTree> disk;
+
+            if (powerCut)
+                fs.durable = &disk.emplace (platform.root);
+
+            const bool died = killedAfter (k, pass);
+            fs.durable = nullptr;
+
+            if (died && disk)
+                disk->cut();
+
+            return died;
+           #else
+            jassert (! powerCut);
+            return killedAfter (k, pass);
+           #endif
+        }
+
         /** The uninstall, killed after each of its changes in turn (with powerCut, the disk then
             keeping only what was flushed): each item whole or gone, the library's files its own
             or the user's, and the next run's uninstall ends it all. */
@@ -179,21 +243,7 @@ namespace
             {
                 SCOPED_TRACE ((powerCut ? "power cut after change " : "killed after change ") + juce::String (k));
                 const auto targets = installFirstVersion();
-               #if JUCE_LINUX
-                std::optional<DurableTree> disk;
-
-                if (powerCut)
-                    fs.durable = &disk.emplace (platform.root);
-               #endif
-                const bool died = killedAfter (k, [&] { uninstall (v1, targets); });
-               #if JUCE_LINUX
-                fs.durable = nullptr;
-
-                if (died && disk)
-                    disk->cut();
-               #endif
-
-                if (! died)
+                if (! interruptedAfter (k, powerCut, [&] { uninstall (v1, targets); }))
                     break;
 
                 for (auto& t : targets)
@@ -265,44 +315,14 @@ TEST_F (InterruptedPassTest, UpdateKilledAfterAnyChangeLosesNothingAndTheNextRun
 
     for (const auto& way : { Way { "exchange", true, false }, Way { "aside", false, false }, Way { "aside, as on Windows", false, true } })
     {
-        const bool canExchange = way.canExchange;
-        fs.canExchange = canExchange;
+        fs.canExchange = way.canExchange;
         fs.readOnlyBlocks = way.readOnlyBlocks;
         fs.exchanges = 0;
-        int k = 1;
 
-        for (;; ++k)
-        {
-            SCOPED_TRACE (juce::String (way.name) + ", killed after change " + juce::String (k));
-            const auto targets = installFirstVersion();
+        if (! sweepUpdate (way.name, false))
+            return;
 
-            if (! killedAfter (k, [&] { install (v2, targets); }))
-                break;
-
-            EXPECT_TRUE (dialogs.shown.empty()) << dialogs.titles().joinIntoString (", ");
-
-            for (auto& t : targets)
-                expectNothingLost (t);
-
-            prepareNextRun (targets);
-
-            for (auto& t : targets)
-            {
-                ASSERT_TRUE (t.getInstallFile().exists()) << "put back: " << t.displayName;
-                expectNothingLost (t);
-            }
-
-            expectUpdateCompletes (targets);
-
-            if (HasFailure())
-                return;
-
-            platform.root.getChildFile ("run" + juce::String (run)).deleteRecursively();
-        }
-
-        EXPECT_GT (k, 100) << "the whole update, every item's step, makes its changes through the file system seam";
-
-        EXPECT_EQ (fs.exchanges > 0, canExchange) << way.name << ": the exchange way swapped in one step, the others never";
+        EXPECT_EQ (fs.exchanges > 0, way.canExchange) << way.name << ": the exchange way swapped in one step, the others never";
     }
 
     fs.readOnlyBlocks = false;
@@ -316,43 +336,9 @@ TEST_F (InterruptedPassTest, PowerCutAfterAnyChangeOfAnUpdateLosesNothingAndTheN
     for (const bool canExchange : { true, false })
     {
         fs.canExchange = canExchange;
-        int k = 1;
 
-        for (;; ++k)
-        {
-            SCOPED_TRACE ((canExchange ? "exchange, power cut after change " : "aside, power cut after change ") + juce::String (k));
-            const auto targets = installFirstVersion();
-            DurableTree disk (platform.root);
-            fs.durable = &disk;
-            const bool died = killedAfter (k, [&] { install (v2, targets); });
-            fs.durable = nullptr;
-
-            if (! died)
-                break;
-
-            disk.cut();
-
-            for (auto& t : targets)
-                expectNothingLost (t);
-
-            prepareNextRun (targets);
-
-            for (auto& t : targets)
-            {
-                ASSERT_TRUE (t.getInstallFile().exists()) << "put back: " << t.displayName;
-                expectNothingLost (t);
-            }
-
-            expectUpdateCompletes (targets);
-
-            if (HasFailure())
-                return;
-
-            // Each cut walks everything below the root: the runs before this one are done with.
-            platform.root.getChildFile ("run" + juce::String (run)).deleteRecursively();
-        }
-
-        EXPECT_GT (k, 100) << "the whole update, every item's step, makes its changes through the file system seam";
+        if (! sweepUpdate (canExchange ? "exchange" : "aside", true))
+            return;
     }
 }
 #endif
