@@ -1,5 +1,6 @@
 #include "engine/FileOperations.h"
 #include "engine/Staging.h"
+#include "engine/StagingJournal.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderTrust.h"
@@ -9,8 +10,15 @@ const juce::String closeApplications ("Please close all running applications. ")
 
 int showRetryPrompt (const juce::String& message)
 {
+    const auto journal = StagingJournal::takeProblem();
     return Dialogs::getCurrent().showYesNoCancelBox (Dialogs::Icon::question, "An error has occurred",
-                                                     message, "Retry", "Ignore", "Cancel Installation");
+                                                     journal.isEmpty() ? message : message + "\n" + journal,
+                                                     "Retry", "Ignore", "Cancel Installation");
+}
+
+void forgetJournalProblem()
+{
+    StagingJournal::takeProblem();
 }
 
 void showInternalError (juce::int64 errorNumber, const juce::String& detail)
@@ -292,4 +300,14 @@ bool flushAfterRenames (const juce::File& folder, EngineContext& context)
 
     context.log ("Could not flush to the disk: " + folder.getFullPathName());
     return false;
+}
+
+bool flushAfterRenames (const juce::Array<juce::File>& folders, EngineContext& context)
+{
+    bool flushed = true;
+
+    for (const auto& folder : folders)
+        flushed = flushAfterRenames (folder, context) && flushed;
+
+    return flushed;
 }

@@ -9,8 +9,13 @@
 constexpr int maxFilesPerRemoval = 150;
 
 /** The three-button prompt for a failing file-system step:
-    1 = "Retry", 2 = "Ignore", 0 = "Cancel Installation" (or the box was closed). */
+    1 = "Retry", 2 = "Ignore", 0 = "Cancel Installation" (or the box was closed). When a write of
+    the staging journal failed in the step, the message says why and where. */
 int showRetryPrompt (const juce::String& message);
+
+/** Forgets why an earlier staging-journal write failed, before an attempt whose own failure the
+    next retry prompt will explain. */
+void forgetJournalProblem();
 
 /** The "Internal Error" box with its error number; detail follows on a new line when given. */
 void showInternalError (juce::int64 errorNumber, const juce::String& detail);
@@ -72,6 +77,8 @@ PromptedResult retryUntilDone (Step&& step, Message&& message)
 {
     for (;;)
     {
+        forgetJournalProblem();     // the prompt names only what went wrong in this attempt
+
         if (step())
             return PromptedResult::done;
 
@@ -118,6 +125,9 @@ bool deleteEntry (const juce::File& item);
     can reach the disk before a rename). False, logged, when the folder could not be flushed:
     the target is then not reported finished. */
 bool flushAfterRenames (const juce::File& folder, EngineContext& context);
+
+/** The same for every folder of folders, each flushed whatever happened to the others. */
+bool flushAfterRenames (const juce::Array<juce::File>& folders, EngineContext& context);
 
 /** Writes what reader reads, an archive entry not read before, as the whole content of file,
     which must not exist yet, in pieces (FileSystem::writeFile with a source): no more of the

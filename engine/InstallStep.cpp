@@ -164,6 +164,8 @@ namespace
 
         for (;;)
         {
+            forgetJournalProblem();
+
             if (Staging::recordSwap (staged, item) && fs.exchange (staged, item))
             {
                 if (! flushAfterRenames (item.getParentDirectory(), context))
@@ -358,11 +360,7 @@ namespace
 
         // The new names are on the disk before any old file goes; where they might not be, the
         // old files the new library does not have stay too.
-        bool flushed = true;
-
-        for (const auto& folder : changedFolders)
-            flushed = flushAfterRenames (folder, context) && flushed;
-
+        const bool flushed = flushAfterRenames (changedFolders, context);
         whole = whole && flushed;
         bool anyDeleted = false;
         juce::Array<juce::File> deletedIn;
@@ -388,8 +386,7 @@ namespace
 
         // The deletions are on the disk before the list stops naming what they took: a file of
         // ours that came back after a power cut, no longer listed, would pass for the user's.
-        for (const auto& folder : deletedIn)
-            whole = flushAfterRenames (folder, context) && whole;
+        whole = flushAfterRenames (deletedIn, context) && whole;
 
         if (whole)
             return finish (StepOutcome::finished);

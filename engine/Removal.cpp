@@ -149,8 +149,7 @@ namespace
 
             // The deletions are on the disk before the list stops naming what they took: a file
             // of ours that came back after a power cut, no longer listed, would pass for the user's.
-            for (const auto& folder : deletedIn)
-                allDeleted = flushAfterRenames (folder, context) && allDeleted;
+            allDeleted = flushAfterRenames (deletedIn, context) && allDeleted;
 
             // The folder goes only when no file at all is left in it; a count the user cut short
             // proves nothing, so the prompt asks and "Retry" starts again from the search.

@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderTrust.h"
 #include "settings/PluginSetupProperties.h"
+#include <utility>
 
 
 namespace
@@ -56,6 +57,8 @@ namespace
 
         return (juce::uint64) text.getHexValue64();
     }
+
+    juce::String problem;      // the last failed write's, until taken (message thread only)
 
     void say (const std::function<void (const juce::String&)>& log, const juce::String& line)
     {
@@ -221,7 +224,8 @@ bool StagingJournal::write (const std::vector<Record>& records, const std::funct
     const auto folder = file.getParentDirectory();
     const auto failed = [&] (const juce::String& why)
     {
-        say (log, "Could not write the staging journal (" + why + "): " + file.getFullPathName());
+        problem = "Could not write the staging journal (" + why + "): " + file.getFullPathName();
+        say (log, problem);
         return false;
     };
 
@@ -267,4 +271,9 @@ bool StagingJournal::write (const std::vector<Record>& records, const std::funct
         return failed ("not flushed");
 
     return true;
+}
+
+juce::String StagingJournal::takeProblem()
+{
+    return std::exchange (problem, {});
 }

@@ -43,6 +43,11 @@ namespace StagingJournal
         be written whole. */
     bool write (const std::vector<Record>& records, const std::function<void (const juce::String&)>& log);
 
+    /** Why a write failed since the last takeProblem ("Could not write the staging journal
+        (why): path"), or nothing; taking it forgets it. A failing step's prompt says it, since
+        nothing else tells the user that the trouble lies in the installer's own folder. */
+    juce::String takeProblem();
+
     /** The journal as text, and back: parse gives nothing for text it could not have written. */
     juce::String format (const std::vector<Record>& records);
     std::optional<std::vector<Record>> parse (const juce::MemoryBlock& data);

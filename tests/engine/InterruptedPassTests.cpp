@@ -18,6 +18,8 @@ namespace
     {
         FaultyFileSystem fs;
         int run = 0;
+        juce::StringArray loadedByHost;     // items a running host holds while the pass runs
+        int everyAnswer = 0;                // to each prompt of the interrupted pass
 
         /** Version 1 of every target in a folder of its own, with a file of the user's in the library. */
         juce::Array<TargetWork> installFirstVersion()
@@ -26,6 +28,22 @@ namespace
             fs.failAt = fs.alsoFailAt = fs.dieAfter = 0;
             EXPECT_TRUE (install (v1, targets).completed);
             addUserFiles (targets[0].getInstallFile());
+            fs.loaded.clear();
+
+            for (auto& t : targets)
+            {
+                const auto item = t.getInstallFile();
+
+                if (! loadedByHost.contains (t.itemName))
+                    continue;
+
+                if (! t.folderItem)
+                    fs.loaded.push_back (NativeSystem::identityOf (item));
+                else
+                    for (const auto& e : juce::RangedDirectoryIterator (item, true, "*", juce::File::findFiles))
+                        fs.loaded.push_back (NativeSystem::identityOf (e.getFile()));
+            }
+
             fs.changes = 0;
             fs.failed.clear();
             dialogs.shown.clear();
@@ -39,6 +57,12 @@ namespace
         {
             fs.dieAfter = k;
             fs.beforeChange = [this] (const juce::String& what) { noteUnrecorded (what); };
+            dialogs.clearAnswers();
+
+            for (int i = 0; everyAnswer != 0 && i < 50; ++i)
+                dialogs.answer ({ everyAnswer });
+
+            const auto answered = juce::ScopeGuard { [this] { dialogs.clearAnswers(); } };
 
             try                         { pass(); }
             catch (const DiedMidway&)   { return true; }
@@ -129,6 +153,7 @@ namespace
         void prepareNextRun (const juce::Array<TargetWork>& targets)
         {
             fs.failAt = fs.alsoFailAt = fs.dieAfter = 0;
+            fs.loaded.clear();      // the host has quit by then
             fs.beforeChange = nullptr;
             leftUnrecorded = std::exchange (unrecorded, juce::File());
             const auto toLog = [this] (const juce::String& line) { log.add (line); };
@@ -183,7 +208,10 @@ namespace
                 if (! interruptedAfter (k, powerCut, [&] { install (v2, targets); }))
                     break;
 
-                EXPECT_TRUE (dialogs.shown.empty()) << dialogs.titles().joinIntoString (", ");
+                if (everyAnswer == 0)
+                {
+                    EXPECT_TRUE (dialogs.shown.empty()) << dialogs.titles().joinIntoString (", ");
+                }
 
                 for (auto& t : targets)
                     expectNothingLost (t);
@@ -306,14 +334,19 @@ namespace
     };
 }
 
+namespace
+{
+    /** How an update swaps an item: in one step; set aside; and set aside with Windows' rule
+        that nothing read-only is deleted or replaced. */
+    struct UpdateWay { const char* name; bool canExchange; bool readOnlyBlocks; };
+
+    const UpdateWay updateWays[] = { { "exchange", true, false }, { "aside", false, false }, { "aside, as on Windows", false, true } };
+}
+
 //==============================================================================
 TEST_F (InterruptedPassTest, UpdateKilledAfterAnyChangeLosesNothingAndTheNextRunPutsItBack)
 {
-    // The swap in one step; set aside; and set aside with Windows' rule that nothing read-only
-    // is deleted or replaced.
-    struct Way { const char* name; bool canExchange; bool readOnlyBlocks; };
-
-    for (const auto& way : { Way { "exchange", true, false }, Way { "aside", false, false }, Way { "aside, as on Windows", false, true } })
+    for (const auto& way : updateWays)
     {
         fs.canExchange = way.canExchange;
         fs.readOnlyBlocks = way.readOnlyBlocks;
@@ -333,13 +366,16 @@ TEST_F (InterruptedPassTest, PowerCutAfterAnyChangeOfAnUpdateLosesNothingAndTheN
 {
     // As the kill above, but the disk then keeps only what was flushed: names a folder held when
     // it was last flushed, content of files flushed, everything else gone or empty.
-    for (const bool canExchange : { true, false })
+    for (const auto& way : updateWays)
     {
-        fs.canExchange = canExchange;
+        fs.canExchange = way.canExchange;
+        fs.readOnlyBlocks = way.readOnlyBlocks;
 
-        if (! sweepUpdate (canExchange ? "exchange" : "aside", true))
-            return;
+        if (! sweepUpdate (way.name, true))
+            break;
     }
+
+    fs.readOnlyBlocks = false;
 }
 #endif
 
@@ -355,15 +391,45 @@ TEST_F (InterruptedPassTest, PowerCutAfterAnyChangeOfAnUninstallLeavesEachItemWh
 }
 #endif
 
+TEST_F (InterruptedPassTest, KilledWhileAHostHoldsThePlugInsLosesNothing)
+{
+    // As on Windows, where a file a host has loaded can be renamed but not deleted or replaced,
+    // nor the folder holding it renamed: each plug-in's step asks, answered "Ignore" (an
+    // uninstall puts a plug-in it could take out of its place but not delete back first). The
+    // host has quit by the next run.
+    loadedByHost = { "Oskel.dll", "Oskel.vst3", "Oskel.aaxplugin" };
+    fs.canExchange = false;
+    fs.readOnlyBlocks = true;
+    everyAnswer = 2;
+
+    if (sweepUpdate ("aside, plug-ins loaded", false))
+        sweepUninstall (false);
+
+    // Undisturbed, the library is updated and every plug-in stays the old one, whole.
+    const auto targets = installFirstVersion();
+    dialogs.answer ({ 2, 2, 2, 2, 2 });
+    const auto result = install (v2, targets);
+    EXPECT_EQ (result.notInstalled, juce::StringArray ({ "VST 32bit", "VST 64bit", "VST3 32bit", "VST3 64bit", "AAX 64bit" }));
+    EXPECT_EQ (dialogs.shown.size(), 5u);
+
+    for (auto& t : targets)
+        EXPECT_EQ (versionAt (t.getInstallFile(), t), t.filePattern.isEmpty() ? "old" : "new") << t.displayName;
+
+    loadedByHost.clear();
+    everyAnswer = 0;
+    fs.readOnlyBlocks = false;
+}
+
 //==============================================================================
 TEST_F (InterruptedPassTest, EveryChangeOfAnUpdateCanFailOnceOrTwiceAndEachRunEndsAsTheUserSaid)
 {
     // Each change fails in turn: alone, answered "Ignore" to every prompt and then "Cancel
     // Installation"; and, where the old item is set aside, together with the change after it (a
-    // move and its put-back, a put-back and the restore), answered "Ignore" and "Retry".
+    // move and its put-back, a put-back and the restore), answered "Ignore", "Retry" and "Cancel
+    // Installation".
     struct Way { const char* name; int answer; bool alsoTheNext; };
     const Way ways[] = { { "ignore", 2, false }, { "cancel", 0, false },
-                         { "ignore, two faults", 2, true }, { "retry, two faults", 1, true } };
+                         { "ignore, two faults", 2, true }, { "retry, two faults", 1, true }, { "cancel, two faults", 0, true } };
 
     for (const bool canExchange : { true, false })
     {

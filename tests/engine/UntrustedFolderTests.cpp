@@ -4,6 +4,7 @@
 
 #include "PassMachine.h"
 #include "engine/Staging.h"
+#include "engine/StagingJournal.h"
 
 #if JUCE_LINUX
  #include <unistd.h>
@@ -118,6 +119,16 @@ TEST (UntrustedFolder, LibraryFolderOthersCanChangeIsAFailedTargetAndNothingInIt
                 << box.message;
             EXPECT_TRUE (m.log.contains ("Folder refused, " + juce::String (c.isLink ? "it is a link" : "other users can change it")
                                            + ": " + planted.getFullPathName())) << m.log.joinIntoString ("\n");
+
+            // The plug-in's prompt says that the installer's own folder is why.
+            if (journalRefused && install)
+            {
+                EXPECT_TRUE (m.dialogs.shown[1].message.endsWith ("\nCould not write the staging journal ("
+                                                                   + juce::String (c.isLink ? "the folder lies behind a link"
+                                                                                            : "other users can change the folder")
+                                                                   + "): " + StagingJournal::getFile().getFullPathName()))
+                    << m.dialogs.shown[1].message;
+            }
 
             // The pass goes on with the next target.
             EXPECT_EQ (m.vst3().getInstallFile().existsAsFile(), install && ! journalRefused);

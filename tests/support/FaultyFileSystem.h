@@ -43,6 +43,11 @@ public:
     std::function<bool (const juce::String& what)> failIf;     // also fails every change this picks
     bool canExchange = true;
     bool readOnlyBlocks = false;    // as on Windows: nothing read-only is deleted or replaced, in a tree neither
+
+    /** Files a running host has loaded, by identity, as Windows treats a loaded DLL: renamed
+        freely (the rename keeps it loaded), never deleted nor replaced, nor a tree holding one;
+        a folder holding one is not renamed either. */
+    std::vector<EntryIdentity> loaded;
     int changes = 0;
     int exchanges = 0;          // swaps in one step that happened
     juce::StringArray failed;   // what failed, for the messages
@@ -144,14 +149,14 @@ public:
 
     bool move (const juce::File& a, const juce::File& b, const juce::File& within) override
     {
-        return ! (readOnlyBlocks && isMarkedReadOnly (b))
+        return ! (readOnlyBlocks && isMarkedReadOnly (b)) && ! isLoaded (b) && ! holdsLoaded (a)
             && change ("move " + a.getFullPathName(), [&] { return SystemFileSystem::move (a, b, within); },
                        false, " to " + b.getFullPathName());
     }
 
     bool deleteFile (const juce::File& f, const juce::File& within) override
     {
-        return ! (readOnlyBlocks && isMarkedReadOnly (f))
+        return ! (readOnlyBlocks && isMarkedReadOnly (f)) && ! isLoaded (f)
             && change ("delete " + f.getFullPathName(), [&] { return isDurable() ? bury (f, false)
                                                                                 : SystemFileSystem::deleteFile (f, within); });
     }
@@ -160,7 +165,7 @@ public:
     {
         return change ("delete tree " + f.getFullPathName(),
                        [&] { return isDurable() ? bury (f, true)
-                                                : readOnlyBlocks ? deleteTreeAsWindowsDoes (f, within)
+                                                : readOnlyBlocks || ! loaded.empty() ? deleteTreeAsWindowsDoes (f, within)
                                                                  : SystemFileSystem::deleteRecursively (f, within); });
     }
 
@@ -177,7 +182,7 @@ public:
 
     bool exchange (const juce::File& a, const juce::File& b) override
     {
-        if (! canExchange)
+        if (! canExchange || isLoaded (a) || isLoaded (b) || holdsLoaded (a) || holdsLoaded (b))
             return false;
 
         const bool swapped = change ("exchange " + a.getFullPathName(), [&] { return SystemFileSystem::exchange (a, b); },
@@ -213,8 +218,9 @@ private:
         return result;
     }
 
-    /** Windows deletes what it can of a tree and keeps each read-only entry, and every folder
-        that still holds something; false when anything was kept. A link is an entry, never entered. */
+    /** Windows deletes what it can of a tree and keeps each read-only entry (with readOnlyBlocks)
+        and loaded file, and every folder that still holds something; false when anything was
+        kept. A link is an entry, never entered. */
     bool deleteTreeAsWindowsDoes (const juce::File& f, const juce::File& within)
     {
         bool whole = true;
@@ -225,7 +231,29 @@ private:
                                                        juce::File::FollowSymlinks::no))
                 whole = deleteTreeAsWindowsDoes (child, base) && whole;
 
-        return whole && ! isMarkedReadOnly (f) && SystemFileSystem::deleteFile (f, base);
+        return whole && ! (readOnlyBlocks && isMarkedReadOnly (f)) && ! isLoaded (f) && SystemFileSystem::deleteFile (f, base);
+    }
+
+    bool holdsLoaded (const juce::File& folder) const
+    {
+        if (loaded.empty() || folder.isSymbolicLink() || ! folder.isDirectory())
+            return false;
+
+        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+            if (isLoaded (e.getFile()))
+                return true;
+
+        return false;
+    }
+
+    bool isLoaded (const juce::File& f) const
+    {
+        if (loaded.empty() || f.isSymbolicLink() || ! f.existsAsFile())
+            return false;
+
+        const auto identity = NativeSystem::identityOf (f);
+        return std::find (loaded.begin(), loaded.end(), identity) != loaded.end();
     }
 
     bool isDurable() const

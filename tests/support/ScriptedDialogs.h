@@ -50,6 +50,9 @@ public:
         return *this;
     }
 
+    /** Forgets the answers not yet given. */
+    void clearAnswers()     { answers.clear(); }
+
     juce::StringArray titles() const
     {
         juce::StringArray t;
