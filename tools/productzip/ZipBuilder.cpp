@@ -1,5 +1,6 @@
 #include "ZipBuilder.h"
 
+#include <map>
 #include <zip.h>
 
 namespace
@@ -36,6 +37,46 @@ void ZipBuilder::addSymbolicLink (const juce::String& name, const juce::String& 
                    Entry::Kind::link, Compression::store });
 }
 
+void ZipBuilder::addEntryCopiedFrom (const juce::String& name, const juce::File& source, juce::int64 index,
+                                     bool isLink, Compression compression)
+{
+    entries.add ({ name, {}, isLink ? Entry::Kind::link : Entry::Kind::file, compression, source, index });
+}
+
+namespace
+{
+    /** The archives that entries are copied from, each opened once and kept open until the
+        archive being written is closed: libzip reads them only then. */
+    class SourceArchives
+    {
+    public:
+        ~SourceArchives()
+        {
+            for (auto& source : open)
+                zip_discard (source.second);
+        }
+
+        zip_t* get (const juce::File& file)
+        {
+            const auto path = file.getFullPathName();
+
+            if (const auto found = open.find (path); found != open.end())
+                return found->second;
+
+            int errorCode = 0;
+            auto* archive = zip_open (path.toRawUTF8(), ZIP_RDONLY, &errorCode);
+
+            if (archive != nullptr)
+                open[path] = archive;
+
+            return archive;
+        }
+
+    private:
+        std::map<juce::String, zip_t*> open;
+    };
+}
+
 bool ZipBuilder::writeTo (const juce::File& zipFile, juce::String& error,
                           std::function<void (double)> progress) const
 {
@@ -52,6 +93,8 @@ bool ZipBuilder::writeTo (const juce::File& zipFile, juce::String& error,
         zip_error_fini (&ze);
         return false;
     }
+
+    SourceArchives sources;
 
     auto fail = [&] (const juce::String& what)
     {
@@ -70,8 +113,12 @@ bool ZipBuilder::writeTo (const juce::File& zipFile, juce::String& error,
         }
         else
         {
-            // libzip reads the data when the archive is closed; the entries outlive that.
-            auto* source = zip_source_buffer (archive, e.data.getData(), e.data.getSize(), 0);
+            // libzip reads the data when the archive is closed; the entries outlive that. A whole
+            // entry of another archive comes as it is compressed there (start 0, length -1).
+            auto* sourceArchive = e.sourceIndex >= 0 ? sources.get (e.source) : nullptr;
+            auto* source = e.sourceIndex < 0 ? zip_source_buffer (archive, e.data.getData(), e.data.getSize(), 0)
+                         : sourceArchive != nullptr ? zip_source_zip (archive, sourceArchive, (zip_uint64_t) e.sourceIndex, 0, 0, -1)
+                                                    : nullptr;
 
             if (source == nullptr)
                 return fail ("cannot add " + e.name);
@@ -92,7 +139,8 @@ bool ZipBuilder::writeTo (const juce::File& zipFile, juce::String& error,
                         : e.kind == Entry::Kind::link   ? unixLinkMode
                                                         : unixFileMode;
 
-        const bool store = e.kind != Entry::Kind::file || e.compression == Compression::store || e.data.getSize() == 0;
+        const bool store = e.kind != Entry::Kind::file || e.compression == Compression::store
+                           || (e.sourceIndex < 0 && e.data.getSize() == 0);
 
         if (zip_set_file_compression (archive, (zip_uint64_t) index, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9) != 0
             || zip_file_set_mtime (archive, (zip_uint64_t) index, fixedEntryTime, 0) != 0
