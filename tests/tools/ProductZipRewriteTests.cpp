@@ -318,3 +318,33 @@ TEST (ProductZipRewrite, AnArchiveInTheFormIsKeptAsItStandsAndItsDamageIsStillFo
         EXPECT_FALSE (out.exists());
     }
 }
+
+TEST (ProductZipRewrite, ARefusedRewriteLeavesNoArchive)
+{
+    // Every folder has its entry, so the rewrite first copies the entries as they are compressed,
+    // which reads nothing back; out of order, the copy is not the archive itself, and the damaged
+    // entry then refuses the rewrite.
+    Scratch s;
+    ZipBuilder zip;
+    zip.addFolder ("metaData");
+    zip.addFile ("metaData/version.txt", juce::String ("1.0.3"));
+    zip.addFolder ("VST3 64bit");
+    zip.addFile ("VST3 64bit/Oskel.vst3", juce::String::repeatedString ("vst3 64-bit binary ", 500));
+    const auto in = s.root.getChildFile ("in.zip");
+    const auto out = s.root.getChildFile ("out.zip");
+    auto data = zip.toMemory();
+    auto* bytes = static_cast<juce::uint8*> (data.getData());
+    const std::string name ("VST3 64bit/Oskel.vst3");
+    const auto found = std::search (bytes, bytes + data.getSize(), name.begin(), name.end());
+    ASSERT_NE (found, bytes + data.getSize());
+    const auto* header = found - 30;
+    ASSERT_EQ (juce::ByteOrder::littleEndianInt (header), 0x04034b50u);
+    found[name.size() + juce::ByteOrder::littleEndianShort (header + 28) + juce::ByteOrder::littleEndianInt (header + 18) / 2] ^= 0x55;
+    ASSERT_TRUE (in.replaceWithData (data.getData(), data.getSize()));
+
+    const auto result = ProductZipRewrite::rewrite (in, out);
+    ASSERT_FALSE (result.wasRewritten());
+    EXPECT_TRUE (hasLine (result.problems.getFirst().toLine(), "error: VST3 64bit/Oskel.vst3: does not read back whole", ""))
+        << result.problems.getFirst().toLine();
+    EXPECT_FALSE (out.exists());
+}

@@ -363,11 +363,17 @@ Result rewrite (const juce::File& zipFile, const juce::File& outFile)
         // rewrite as the same bytes. Copying its entries as they are compressed finds that
         // without inflating and deflating every entry again; its data is then read whole by
         // the product check that follows.
-        result.keptAsItStands = result.foldersAdded == 0 && result.metadataLeftOut == 0
-                                && rewriter.writeCopied (outFile, zipFile) && haveSameBytes (outFile, zipFile);
+        const bool mayBeInForm = result.foldersAdded == 0 && result.metadataLeftOut == 0;
+        result.keptAsItStands = mayBeInForm && rewriter.writeCopied (outFile, zipFile) && haveSameBytes (outFile, zipFile);
 
         if (! result.keptAsItStands)
+        {
+            // The copy is not the rewrite: were the rewrite refused, it must not stay behind.
+            if (mayBeInForm)
+                outFile.deleteFile();
+
             rewriter.write (outFile);
+        }
     }
 
     zip_discard (archive);
