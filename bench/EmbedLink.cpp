@@ -1,5 +1,6 @@
 // Linked by scripts/bench with the object the embedding step assembles, to time that link:
-// prints the number of pieces and the bytes they hold.
+// prints the number of pieces and the bytes they hold, and fails unless the link laid them back
+// to back, as the installer reads them.
 #include <cstddef>
 #include <cstdio>
 
@@ -18,10 +19,17 @@ extern "C"
 int main()
 {
     std::size_t total = 0;
+    bool backToBack = true;
 
     for (int i = 0; i < pluginSetupPayloadPieceCount; ++i)
-        total += pluginSetupPayloadPieces[i].size;
+    {
+        const auto& piece = pluginSetupPayloadPieces[i];
+        backToBack = backToBack && (i == 0 || static_cast<const char*> (pluginSetupPayloadPieces[i - 1].data)
+                                                  + pluginSetupPayloadPieces[i - 1].size == piece.data);
+        total += piece.size;
+    }
 
-    std::printf ("%d pieces, %zu bytes\n", pluginSetupPayloadPieceCount, total);
-    return 0;
+    std::printf ("%d pieces, %zu bytes, %s\n", pluginSetupPayloadPieceCount, total,
+                 backToBack ? "back to back" : "NOT back to back");
+    return backToBack ? 0 : 1;
 }

@@ -7,6 +7,16 @@
  #define PLUGINSETUP_SYMBOL(name) name
 #endif
 
+/* PLUGINSETUP_PIECE_SECTION(name): a read-only section of its own for one piece of a large
+   block, so that the linker copies the block a section at a time rather than holding all of it
+   at once. The pieces stay back to back in the order written: ELF linkers take the .rodata.*
+   sections of one object in their order, PE linkers sort .rdata$* by name. */
+#if defined(_WIN32)
+ #define PLUGINSETUP_PIECE_SECTION(name) .section .rdata$##name,"dr"
+#else
+ #define PLUGINSETUP_PIECE_SECTION(name) .section .rodata.name,"a",@progbits
+#endif
+
 #if defined(_WIN32)
  #define PLUGINSETUP_READONLY_SECTION .section .rdata,"dr"
  #define PLUGINSETUP_RELOCATED_READONLY_SECTION .section .rdata,"dr"

@@ -59,5 +59,12 @@ function(pluginsetup_add_payload name)
 
     add_library(${name} OBJECT "${asm}")
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake")
+
+    # An ELF build ID is a hash of the whole program, for which the GNU linker reads all of it
+    # back into memory: with a payload inside, that is the payload's size in memory and most of
+    # the link's time. A program that embeds one goes without it (PE images have none).
+    if(NOT WIN32 AND NOT APPLE)
+        target_link_options(${name} INTERFACE "LINKER:--build-id=none")
+    endif()
     set_target_properties(${name} PROPERTIES PLUGINSETUP_PAYLOAD_ZIP "${zip}")
 endfunction()

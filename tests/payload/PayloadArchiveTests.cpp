@@ -291,3 +291,35 @@ TEST (PayloadPieces, AssemblySourceHasOnePieceDirectivePerMegabyte)
     EXPECT_EQ (incbins, 3);
     EXPECT_TRUE (text.contains (".long 3\n"));
 }
+
+TEST (PayloadPieces, AssemblySourceNamesThePiecesSectionsInTheirOrder)
+{
+    // A linker for Windows sorts the pieces' sections by name, and the installer reads them where
+    // they lie only when they lie in their order: names must sort as the pieces follow each other.
+    juce::TemporaryFile zip (".zip"), assembly (".S");
+    juce::MemoryBlock data (1150, true);
+    ASSERT_TRUE (zip.getFile().replaceWithData (data.getData(), data.getSize()));
+
+    juce::String error;
+    ASSERT_TRUE (writePayloadAssembly (zip.getFile(), assembly.getFile(), 100, error)) << error;
+
+    juce::StringArray sections;
+    juce::Array<juce::int64> offsets;
+
+    for (auto& line : juce::StringArray::fromLines (assembly.getFile().loadFileAsString()))
+    {
+        if (line.startsWith ("PLUGINSETUP_PIECE_SECTION("))
+            sections.add (line.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false));
+        else if (line.contains (".incbin"))
+            offsets.add (line.fromFirstOccurrenceOf ("\", ", false, false).upToFirstOccurrenceOf (",", false, false).getLargeIntValue());
+    }
+
+    ASSERT_EQ (sections.size(), 12);
+    ASSERT_EQ (offsets.size(), 12);
+
+    for (int i = 1; i < sections.size(); ++i)
+    {
+        EXPECT_LT (std::strcmp (sections[i - 1].toRawUTF8(), sections[i].toRawUTF8()), 0) << sections[i - 1] << " " << sections[i];
+        EXPECT_EQ (offsets[i], offsets[i - 1] + 100);
+    }
+}

@@ -279,3 +279,72 @@ TEST (ProductZipRewrite, EntryNamesGoByTheirFlagInTheInstallerTheCheckAndTheRewr
         EXPECT_TRUE (installerHas (bytesOf (out)));
     }
 }
+
+TEST (ProductZipRewrite, AnArchiveInTheFormIsKeptAsItStandsAndItsDamageIsStillFound)
+{
+    Scratch s;
+    const auto in = s.root.getChildFile ("in.zip");
+    const auto out = s.root.getChildFile ("out.zip");
+    const auto intact = zipFolder (demoProduct);
+    ASSERT_TRUE (in.replaceWithData (intact.getData(), intact.getSize()));
+
+    const auto kept = runPack ({ "--zip", out.getFullPathName(), in.getFullPathName() });
+    EXPECT_EQ (kept.status, 0) << kept.out << kept.err;
+    EXPECT_TRUE (kept.out.contains ("in the installer's form already: kept as it stands")) << kept.out;
+    EXPECT_TRUE (bytesOf (out) == intact);
+
+    // Kept without being inflated, its entries are still read to their ends by the check: each
+    // damaged one is named, and no archive is left for a build to embed.
+    for (auto name : { "ContentLibrary/Plate.oskel", "VST3 64bit/Oskel.vst3", "AAX/Oskel.aaxplugin/Contents/x64/Oskel.aaxplugin" })
+    {
+        SCOPED_TRACE (name);
+        auto damaged = intact;
+        auto* bytes = static_cast<juce::uint8*> (damaged.getData());
+        const std::string text (name);
+        const auto found = std::search (bytes, bytes + damaged.getSize(), text.begin(), text.end());
+        ASSERT_NE (found, bytes + damaged.getSize());
+
+        // Its local header, the first place the name is stored: a byte amid the data it heads.
+        const auto* header = found - 30;
+        ASSERT_EQ (juce::ByteOrder::littleEndianInt (header), 0x04034b50u);
+        const auto dataStart = found + juce::ByteOrder::littleEndianShort (header + 26) + juce::ByteOrder::littleEndianShort (header + 28);
+        dataStart[juce::ByteOrder::littleEndianInt (header + 18) / 2] ^= 0x55;
+        ASSERT_TRUE (in.replaceWithData (damaged.getData(), damaged.getSize()));
+
+        const auto r = runPack ({ "--zip", out.getFullPathName(), in.getFullPathName() });
+        EXPECT_EQ (r.status, PackCommand::exitBrokenProduct) << r.out << r.err;
+        EXPECT_TRUE (hasLine (r.out, "error: " + juce::String (name) + ": is damaged", "")) << r.out;
+        EXPECT_TRUE (r.out.contains ("1 error,")) << r.out;
+        EXPECT_FALSE (out.exists());
+    }
+}
+
+TEST (ProductZipRewrite, ARefusedRewriteLeavesNoArchive)
+{
+    // Every folder has its entry, so the rewrite first copies the entries as they are compressed,
+    // which reads nothing back; out of order, the copy is not the archive itself, and the damaged
+    // entry then refuses the rewrite.
+    Scratch s;
+    ZipBuilder zip;
+    zip.addFolder ("metaData");
+    zip.addFile ("metaData/version.txt", juce::String ("1.0.3"));
+    zip.addFolder ("VST3 64bit");
+    zip.addFile ("VST3 64bit/Oskel.vst3", juce::String::repeatedString ("vst3 64-bit binary ", 500));
+    const auto in = s.root.getChildFile ("in.zip");
+    const auto out = s.root.getChildFile ("out.zip");
+    auto data = zip.toMemory();
+    auto* bytes = static_cast<juce::uint8*> (data.getData());
+    const std::string name ("VST3 64bit/Oskel.vst3");
+    const auto found = std::search (bytes, bytes + data.getSize(), name.begin(), name.end());
+    ASSERT_NE (found, bytes + data.getSize());
+    const auto* header = found - 30;
+    ASSERT_EQ (juce::ByteOrder::littleEndianInt (header), 0x04034b50u);
+    found[name.size() + juce::ByteOrder::littleEndianShort (header + 28) + juce::ByteOrder::littleEndianInt (header + 18) / 2] ^= 0x55;
+    ASSERT_TRUE (in.replaceWithData (data.getData(), data.getSize()));
+
+    const auto result = ProductZipRewrite::rewrite (in, out);
+    ASSERT_FALSE (result.wasRewritten());
+    EXPECT_TRUE (hasLine (result.problems.getFirst().toLine(), "error: VST3 64bit/Oskel.vst3: does not read back whole", ""))
+        << result.problems.getFirst().toLine();
+    EXPECT_FALSE (out.exists());
+}

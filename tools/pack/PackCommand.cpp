@@ -463,9 +463,12 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
         if (! written.overwriteTargetFileWithTemporary())
             return fail ("cannot write " + zip.getFullPathName());
 
-        out << "Rewrote " << product.getFileName() << " in the installer's form (every folder its own entry ahead of its"
-            << " contents, names sorted): " << rewritten.foldersAdded << " folder "
-            << (rewritten.foldersAdded == 1 ? "entry" : "entries") << " added\n";
+        if (rewritten.keptAsItStands)
+            out << product.getFileName() << " is in the installer's form already: kept as it stands\n";
+        else
+            out << "Rewrote " << product.getFileName() << " in the installer's form (every folder its own entry ahead of its"
+                << " contents, names sorted): " << rewritten.foldersAdded << " folder "
+                << (rewritten.foldersAdded == 1 ? "entry" : "entries") << " added\n";
     }
     else if (! product.exists())
     {

@@ -2,7 +2,10 @@
 #include "payload/PayloadArchive.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <atomic>
+#include <thread>
 #include <zip.h>
+#include <zlib.h>
 
 namespace ProductCheck
 {
@@ -141,32 +144,6 @@ juce::String Report::summaryTable() const
 //==============================================================================
 namespace
 {
-    juce::uint32 crc32 (const void* data, size_t size)
-    {
-        static const auto table = []
-        {
-            std::array<juce::uint32, 256> t {};
-
-            for (juce::uint32 i = 0; i < 256; ++i)
-            {
-                auto c = i;
-                for (int k = 0; k < 8; ++k)
-                    c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-                t[i] = c;
-            }
-
-            return t;
-        }();
-
-        juce::uint32 crc = 0xffffffffu;
-        auto* bytes = static_cast<const juce::uint8*> (data);
-
-        for (size_t i = 0; i < size; ++i)
-            crc = table[(crc ^ bytes[i]) & 0xff] ^ (crc >> 8);
-
-        return crc ^ 0xffffffffu;
-    }
-
     /** What the central directory records for an entry, read with libzip: the installer's
         reader does not expose the checksum or the compression method. */
     struct DirectoryRecord
@@ -177,13 +154,13 @@ namespace
         bool encrypted = false;
     };
 
-    std::vector<DirectoryRecord> readDirectory (const juce::MemoryBlock& data)
+    std::vector<DirectoryRecord> readDirectory (const void* data, size_t size)
     {
         std::vector<DirectoryRecord> records;
         zip_error_t error;
         zip_error_init (&error);
 
-        if (auto* source = zip_source_buffer_create (data.getData(), data.getSize(), 0, &error))
+        if (auto* source = zip_source_buffer_create (data, size, 0, &error))
         {
             if (auto* archive = zip_open_from_source (source, ZIP_RDONLY, &error))
             {
@@ -279,11 +256,14 @@ namespace
     class Checker
     {
     public:
-        Checker (const juce::MemoryBlock& data, Report& r)
-            : zipData (data), zip (new juce::MemoryInputStream (data, false), true), report (r)
+        /** Checks the archive in memory; its entries' data is read from the file it lies in,
+            when one is given, rather than from that memory. */
+        Checker (const void* data, size_t size, const juce::File& file, Report& r)
+            : zipData (data), zipSize (size), zipFile (file),
+              zip (new juce::MemoryInputStream (data, size, false), true), report (r)
         {
             // The names as the installer decodes them; its entries are juce's, in juce's order.
-            const PayloadPiece whole { data.getData(), data.getSize() };
+            const PayloadPiece whole { data, size };
             PayloadArchive archive;
             archive.assemble ({ &whole, 1 });
 
@@ -295,7 +275,7 @@ namespace
 
         void run()
         {
-            report.archiveBytes = (juce::int64) zipData.getSize();
+            report.archiveBytes = (juce::int64) zipSize;
             report.numPieces = (int) ((report.archiveBytes + pieceSize - 1) / pieceSize);
             report.numEntries = names.size();
 
@@ -306,7 +286,7 @@ namespace
                      "five \"Something went wrong\" boxes, exit code 2004");
 
             if (names.isEmpty() && undecodableNames.isEmpty())
-                add (Problem::Severity::error, {}, zipData.isEmpty() ? "the archive is empty" : "not a ZIP archive the installer can read",
+                add (Problem::Severity::error, {}, zipSize == 0 ? "the archive is empty" : "not a ZIP archive the installer can read",
                      "the installer finds no entries at all: five \"Something went wrong\" boxes, exit code 2004");
 
             checkMetadata();
@@ -324,7 +304,9 @@ namespace
         }
 
     private:
-        const juce::MemoryBlock& zipData;
+        const void* zipData;
+        size_t zipSize;
+        juce::File zipFile;
         juce::ZipFile zip;
         Report& report;
         juce::StringArray names, undecodableNames;
@@ -733,10 +715,29 @@ namespace
         /** Reads every entry as the installer would and checks it against the directory. */
         void checkEntryData()
         {
-            auto records = readDirectory (zipData);
+            auto records = readDirectory (zipData, zipSize);
 
             if (records.size() != (size_t) names.size())
                 records.clear();
+
+            const auto recordOf = [&] (int i)
+            {
+                return records.empty() || records[(size_t) i].name != names[i] ? nullptr : &records[(size_t) i];
+            };
+
+            const auto isReadable = [] (const DirectoryRecord* record)
+            {
+                return record == nullptr
+                    || (! record->encrypted && (record->method == ZIP_CM_STORE || record->method == ZIP_CM_DEFLATE));
+            };
+
+            std::vector<int> toRead;
+
+            for (int i = 0; i < names.size(); ++i)
+                if (! isFolderName (names[i]) && isReadable (recordOf (i)))
+                    toRead.push_back (i);
+
+            const auto whole = readBack (toRead, records);
 
             for (int i = 0; i < names.size(); ++i)
             {
@@ -748,7 +749,7 @@ namespace
 
                 report.uncompressedBytes += entry->uncompressedSize;
 
-                const auto* record = records.empty() || records[(size_t) i].name != n ? nullptr : &records[(size_t) i];
+                const auto* record = recordOf (i);
                 const auto consequence = [&]
                 {
                     if (auto* t = extractedBy (n))
@@ -775,17 +776,79 @@ namespace
                     continue;
                 }
 
-                std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
-                juce::MemoryBlock data;
-
-                if (stream != nullptr)
-                    stream->readIntoMemoryBlock (data);
-
-                if (stream == nullptr || (juce::int64) data.getSize() != entry->uncompressedSize
-                    || (record != nullptr && crc32 (data.getData(), data.getSize()) != record->crc))
+                if (whole[(size_t) i] == 0)
                     add (Problem::Severity::error, n, "is damaged (its data does not match the size and CRC-32 the archive records)",
                          consequence());
             }
+        }
+
+        std::unique_ptr<juce::ZipFile> openAgain() const
+        {
+            if (zipFile != juce::File())
+                return std::make_unique<juce::ZipFile> (zipFile);
+
+            return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (zipData, zipSize, false), true);
+        }
+
+        /** Per entry, 1 when it reads back whole through juce's stream as the installer reads
+            it: as many bytes as juce's entry states and, where libzip found a record for it
+            (records is empty, or in juce's order), the CRC-32 recorded. Only the entries given
+            are read. Each is streamed through one block, never held whole; the entries are
+            shared out to a thread per core, each with the archive opened on its own, the
+            largest first. */
+        std::vector<char> readBack (std::vector<int> indices, const std::vector<DirectoryRecord>& records) const
+        {
+            std::vector<char> whole ((size_t) names.size(), 0);
+
+            std::sort (indices.begin(), indices.end(), [this] (int a, int b)
+            {
+                return zip.getEntry (a)->uncompressedSize > zip.getEntry (b)->uncompressedSize;
+            });
+
+            std::atomic<size_t> next { 0 };
+
+            const auto work = [&]
+            {
+                const auto archive = openAgain();
+                constexpr int blockSize = 256 * 1024;
+                juce::HeapBlock<char> block (blockSize);
+
+                for (auto k = next++; k < indices.size(); k = next++)
+                {
+                    const auto i = indices[k];
+                    const auto* entry = archive->getEntry (i);
+                    std::unique_ptr<juce::InputStream> stream (entry != nullptr ? archive->createStreamForEntry (i) : nullptr);
+
+                    if (stream == nullptr)
+                        continue;
+
+                    juce::int64 total = 0;
+                    auto crc = crc32 (0, nullptr, 0);
+
+                    for (int n; (n = stream->read (block, blockSize)) > 0;)
+                    {
+                        total += n;
+                        crc = crc32 (crc, reinterpret_cast<const Bytef*> (block.get()), (uInt) n);
+                    }
+
+                    whole[(size_t) i] = total == entry->uncompressedSize
+                                        && (records.empty() || records[(size_t) i].name != names[i]
+                                            || (juce::uint32) crc == records[(size_t) i].crc);
+                }
+            };
+
+            std::vector<std::thread> helpers;
+            const auto threads = juce::jlimit (1, 8, juce::SystemStats::getNumCpus());
+
+            for (int t = 1; t < threads && (size_t) t < indices.size(); ++t)
+                helpers.emplace_back (work);
+
+            work();
+
+            for (auto& h : helpers)
+                h.join();
+
+            return whole;
         }
     };
 }
@@ -793,22 +856,26 @@ namespace
 Report checkArchive (const juce::MemoryBlock& zipData)
 {
     Report report;
-    Checker (zipData, report).run();
+    Checker (zipData.getData(), zipData.getSize(), {}, report).run();
     return report;
 }
 
 Report checkZipFile (const juce::File& zipFile)
 {
-    juce::MemoryBlock data;
+    // Mapped rather than loaded: the directory and the few entries the checks open are all that
+    // is read from that memory; every entry's data is read back from the file, a block at a time.
+    juce::MemoryMappedFile mapped (zipFile, juce::MemoryMappedFile::readOnly);
 
-    if (! zipFile.loadFileAsData (data))
+    if (! zipFile.existsAsFile() || (mapped.getData() == nullptr && zipFile.getSize() > 0))
     {
         Report report;
         report.problems.add ({ Problem::Severity::error, zipFile.getFullPathName(), "cannot be read", {}, {}, {}, 0 });
         return report;
     }
 
-    return checkArchive (data);
+    Report report;
+    Checker (mapped.getData(), mapped.getSize(), zipFile, report).run();
+    return report;
 }
 
 } // namespace ProductCheck

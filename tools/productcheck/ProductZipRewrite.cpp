@@ -37,10 +37,10 @@ namespace
 
     /** ZIP64 records: an end record of its own, the classic one's fields at their limits, or a
         ZIP64 extra field in a central directory record. The installer reads none of them. */
-    bool hasZip64Records (const juce::MemoryBlock& data)
+    bool hasZip64Records (const void* data, size_t dataSize)
     {
-        const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-        const auto size = (juce::int64) data.getSize();
+        const auto* bytes = static_cast<const juce::uint8*> (data);
+        const auto size = (juce::int64) dataSize;
         const auto u16 = [bytes] (juce::int64 at) { return (juce::uint32) juce::ByteOrder::littleEndianShort (bytes + at); };
         const auto u32 = [bytes] (juce::int64 at) { return (juce::uint32) juce::ByteOrder::littleEndianInt (bytes + at); };
 
@@ -71,6 +71,31 @@ namespace
         }
 
         return false;
+    }
+
+    bool haveSameBytes (const juce::File& a, const juce::File& b)
+    {
+        juce::FileInputStream inA (a), inB (b);
+
+        if (! inA.openedOk() || ! inB.openedOk() || inA.getTotalLength() != inB.getTotalLength())
+            return false;
+
+        constexpr int blockSize = 1 << 20;
+        juce::HeapBlock<char> blockA (blockSize), blockB (blockSize);
+
+        for (;;)
+        {
+            const auto n = inA.read (blockA, blockSize);
+
+            if (n != inB.read (blockB, blockSize) || n < 0)
+                return false;
+
+            if (n == 0)
+                return true;
+
+            if (std::memcmp (blockA, blockB, (size_t) n) != 0)
+                return false;
+        }
     }
 
     /** One entry of the rewritten archive. */
@@ -125,6 +150,35 @@ namespace
             }
 
             addMissingFolders();
+        }
+
+        /** The rewritten archive with every entry's data copied from the original as it is
+            compressed there, inflating nothing; false if it cannot be written. */
+        bool writeCopied (const juce::File& outFile, const juce::File& original)
+        {
+            ZipBuilder zip;
+
+            for (auto& [name, item] : items)
+            {
+                if (item.kind == Item::Kind::folder)
+                {
+                    zip.addFolder (name);
+                    continue;
+                }
+
+                // As the whole rewrite writes them: an empty file is stored, not deflated.
+                zip_stat_t st;
+                zip_stat_init (&st);
+
+                if (zip_stat_index (archive, (zip_uint64_t) item.index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0)
+                    return false;
+
+                zip.addEntryCopiedFrom (name, original, item.index, item.kind == Item::Kind::link,
+                                        st.size == 0 ? ZipBuilder::Compression::store : ZipBuilder::Compression::deflate);
+            }
+
+            juce::String error;
+            return zip.writeTo (outFile, error);
         }
 
         bool write (const juce::File& outFile)
@@ -268,42 +322,59 @@ namespace
 Result rewrite (const juce::File& zipFile, const juce::File& outFile)
 {
     Result result;
-    juce::MemoryBlock data;
 
-    if (! zipFile.loadFileAsData (data))
     {
-        result.problems.add ({ Problem::Severity::error, {}, "cannot read " + zipFile.getFullPathName(), {}, {}, {}, 0 });
-        return result;
+        // Mapped, not loaded: the search reads only the end of the archive and its directory.
+        juce::MemoryMappedFile mapped (zipFile, juce::MemoryMappedFile::readOnly);
+
+        if (! zipFile.existsAsFile() || (mapped.getData() == nullptr && zipFile.getSize() > 0))
+        {
+            result.problems.add ({ Problem::Severity::error, {}, "cannot read " + zipFile.getFullPathName(), {}, {}, {}, 0 });
+            return result;
+        }
+
+        if (hasZip64Records (mapped.getData(), mapped.getSize()))
+        {
+            result.problems.add ({ Problem::Severity::error, {}, "the archive uses ZIP64 records, which the installer cannot read",
+                                   refused, {}, {}, 0 });
+            return result;
+        }
     }
 
-    if (hasZip64Records (data))
-    {
-        result.problems.add ({ Problem::Severity::error, {}, "the archive uses ZIP64 records, which the installer cannot read",
-                               refused, {}, {}, 0 });
-        return result;
-    }
-
-    zip_error_t error;
-    zip_error_init (&error);
-    auto* source = zip_source_buffer_create (data.getData(), data.getSize(), 0, &error);
-    auto* archive = source != nullptr ? zip_open_from_source (source, ZIP_RDONLY, &error) : nullptr;
+    int errorCode = 0;
+    auto* archive = zip_open (zipFile.getFullPathName().toRawUTF8(), ZIP_RDONLY, &errorCode);
 
     if (archive == nullptr)
     {
+        zip_error_t error;
+        zip_error_init_with_code (&error, errorCode);
         result.problems.add ({ Problem::Severity::error, {}, "not a ZIP archive: " + juce::String (zip_error_strerror (&error)),
                                refused, {}, {}, 0 });
-        zip_source_free (source);
         zip_error_fini (&error);
         return result;
     }
-
-    zip_error_fini (&error);
 
     Rewriter rewriter (archive, result);
     rewriter.collect();
 
     if (result.wasRewritten())
-        rewriter.write (outFile);
+    {
+        // An archive already in the installer's form (one this packer wrote) comes out of the
+        // rewrite as the same bytes. Copying its entries as they are compressed finds that
+        // without inflating and deflating every entry again; its data is then read whole by
+        // the product check that follows.
+        const bool mayBeInForm = result.foldersAdded == 0 && result.metadataLeftOut == 0;
+        result.keptAsItStands = mayBeInForm && rewriter.writeCopied (outFile, zipFile) && haveSameBytes (outFile, zipFile);
+
+        if (! result.keptAsItStands)
+        {
+            // The copy is not the rewrite: were the rewrite refused, it must not stay behind.
+            if (mayBeInForm)
+                outFile.deleteFile();
+
+            rewriter.write (outFile);
+        }
+    }
 
     zip_discard (archive);
 

@@ -9,7 +9,11 @@
 
     What cannot be rewritten safely is refused and nothing is written: encrypted entries, ZIP64,
     names that could leave their folder, entries that do not read back whole, and names that
-    would clash. */
+    would clash.
+
+    An archive already in that form (as this packer writes it) is kept as it stands, byte for
+    byte, without inflating its entries: whether they read back whole is left to the product
+    check, which reads every entry to its end. */
 namespace ProductZipRewrite
 {
     struct Result
@@ -17,6 +21,7 @@ namespace ProductZipRewrite
         juce::Array<ProductCheck::Problem> problems;    // the refusals (errors) and what was left out (a warning)
         int foldersAdded = 0;
         int metadataLeftOut = 0;
+        bool keptAsItStands = false;                    // the archive was in the form already
 
         bool wasRewritten() const;
     };

@@ -28,6 +28,12 @@ public:
         whose data is the link's target text. */
     void addSymbolicLink (const juce::String& name, const juce::String& target);
 
+    /** A file or link entry whose data is entry index of the ZIP file source, copied as it is
+        compressed there when that is the compression asked for: nothing is inflated, and a
+        deflated entry is not deflated again. Its name, attributes and time are this builder's. */
+    void addEntryCopiedFrom (const juce::String& name, const juce::File& source, juce::int64 index,
+                             bool isLink, Compression compression);
+
     /** Writes the archive; false with a message on failure. Calls progress (0..1) while it
         compresses, if given. */
     bool writeTo (const juce::File& zipFile, juce::String& error,
@@ -45,6 +51,8 @@ private:
         juce::MemoryBlock data;
         enum class Kind { folder, file, link } kind;
         Compression compression;
+        juce::File source {};               // the archive the data is copied from; none: data
+        juce::int64 sourceIndex = -1;
     };
 
     juce::Array<Entry> entries;
