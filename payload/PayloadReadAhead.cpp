@@ -7,12 +7,21 @@ namespace
 {
     /** As much as a write takes at once: a piece is handed on in one read. */
     constexpr size_t largestPiece = (size_t) 1 << 20;
+
+    /** The thread reads only what lies in the archive's memory as its record says; any other
+        entry goes through juce's stream, on the thread that asks for it. */
+    std::vector<int> readInPlace (const PayloadArchive& archive, std::vector<int> order)
+    {
+        order.erase (std::remove_if (order.begin(), order.end(), [&] (int index) { return ! archive.readsEntryInPlace (index); }),
+                     order.end());
+        return order;
+    }
 }
 
 PayloadReadAhead::PayloadReadAhead (const PayloadArchive& a, std::vector<int> entryOrder, size_t maxBytesInFlight)
     : juce::Thread ("Payload read-ahead"),
       archive (a),
-      order (std::move (entryOrder)),
+      order (readInPlace (a, std::move (entryOrder))),
       bound (maxBytesInFlight),
       // At least four pieces fit in the bound, so that the thread is never held up by one.
       pieceSize (juce::jlimit ((size_t) 1, largestPiece, maxBytesInFlight / 4))

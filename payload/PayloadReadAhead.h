@@ -11,8 +11,10 @@
     The thread only reads the archive's memory; everything the pass does to the disk stays with
     the pass. Each entry is read through an EntryReader, so that it is checked (CRC-32 and size)
     exactly as a direct read checks it, and its failure reaches the pass where a direct read's
-    would. An entry asked for out of that order (a retry, a target that was skipped) is read
-    directly instead, or taken from further on in the order, dropping what lies before it.
+    would. Only entries read straight from the archive's memory are read ahead (see
+    PayloadArchive::readsEntryInPlace); the others are read directly when asked for. An entry
+    asked for out of that order (a retry, a target that was skipped) is read directly instead,
+    or taken from further on in the order, dropping what lies before it.
 
     Readers are taken on one thread, one at a time, and must not outlive the read-ahead.
 */
