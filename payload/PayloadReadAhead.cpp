@@ -52,6 +52,10 @@ void PayloadReadAhead::stop()
 
     // Never killed: the thread only inflates one piece between its looks at the flag.
     stopThread (-1);
+
+    // The thread's last act was to let go of the lock: taking it here orders all it did before
+    // what follows, which the polling join alone does not show to a race checker.
+    const juce::ScopedLock sl (lock);
 }
 
 size_t PayloadReadAhead::getPeakBytesInFlight() const
