@@ -28,8 +28,8 @@ public:
 };
 
 /** What the engine's steps work with besides the target: the payload (and what of it is read
-    ahead), the settings store, the setup log and the file walk. Message boxes go through Dialogs, disk changes through
-    FileSystem. */
+    ahead), the settings store, the setup log and the file walk. Message boxes go through
+    Dialogs, disk changes through FileSystem. */
 struct EngineContext
 {
     const PayloadArchive& archive;

@@ -135,7 +135,7 @@ namespace
         // flushed together, not one by one as they are written.
         juce::Array<juce::File> written;
         auto result = extractArchiveFolder (context.archive, target.archivePath, staging, item, &written,
-                                        context.readAhead);
+                                            context.readAhead);
 
         if (result.wasOk() && ! (fs.flushFiles (written) && flushFoldersOf (staging)))
             result = juce::Result::fail ("The files could not be written to the disk.");
