@@ -40,6 +40,7 @@ namespace
     {
         Read result;
         juce::HeapBlock<char> buffer ((size_t) pieceSize);
+        juce::MemoryOutputStream data;      // grows by doubling, for entries read in tiny pieces
 
         for (;;)
         {
@@ -48,12 +49,13 @@ namespace
             if (n <= 0)
             {
                 result.end = n;
+                result.data = data.getMemoryBlock();
                 // Once ended, an entry stays so.
                 EXPECT_EQ (reader.read (buffer, pieceSize), n);
                 return result;
             }
 
-            result.data.append (buffer, (size_t) n);
+            data.write (buffer, (size_t) n);
         }
     }
 
