@@ -16,10 +16,51 @@ namespace
         components.addTokens (rel, "/\\", {});
         return components.contains ("..");
     }
+
+    /** An entry's name below prefix, without the slash that ends a folder's name. */
+    struct NameBelow
+    {
+        juce::String rel;           // empty: not below prefix, or prefix itself
+        bool isFolder = false;
+    };
+
+    NameBelow nameBelow (const juce::String& name, const juce::String& prefix)
+    {
+        if (! name.startsWith (prefix))
+            return {};
+
+        NameBelow below { name.substring (prefix.length()), false };
+
+        if (below.rel.isEmpty())
+            return {};
+
+        below.isFolder = below.rel.endsWithChar ('/') || below.rel.endsWithChar ('\\');
+
+        if (below.isFolder)
+            below.rel = below.rel.dropLastCharacters (1);
+
+        if (below.rel.startsWithChar ('/') || below.rel.startsWithChar ('\\'))
+            below.rel = below.rel.substring (1);
+
+        return below;
+    }
+}
+
+void appendFolderFileEntries (const PayloadArchive& archive, const juce::String& prefix, std::vector<int>& order)
+{
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+    {
+        const auto* entry = archive.getEntry (i);
+        const auto below = nameBelow (entry->filename, prefix);
+
+        if (below.rel.isNotEmpty() && ! below.isFolder && ! entry->isSymbolicLink)
+            order.push_back (archive.indexOfEntry (entry->filename));
+    }
 }
 
 juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::String& prefix, const juce::File& folder,
-                                   const juce::File& shownAs, juce::Array<juce::File>* written)
+                                   const juce::File& shownAs, juce::Array<juce::File>* written,
+                                   PayloadReadAhead* readAhead)
 {
     auto& fs = FileSystem::getCurrent();
     const auto& named = shownAs == juce::File() ? folder : shownAs;
@@ -28,22 +69,10 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
     {
         const auto* entry = archive.getEntry (i);
         const auto& name = entry->filename;
-
-        if (! name.startsWith (prefix))
-            continue;
-
-        auto rel = name.substring (prefix.length());
+        const auto [rel, isFolderEntry] = nameBelow (name, prefix);
 
         if (rel.isEmpty())
             continue;
-
-        const bool isFolderEntry = rel.endsWithChar ('/') || rel.endsWithChar ('\\');
-
-        if (isFolderEntry)
-            rel = rel.dropLastCharacters (1);
-
-        if (rel.startsWithChar ('/') || rel.startsWithChar ('\\'))
-            rel = rel.substring (1);
 
         const auto target = folder.getChildFile (rel);
         const auto shown = named == folder ? target.getFullPathName() : named.getChildFile (rel).getFullPathName();
@@ -68,7 +97,7 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
         // CRC-32 and size the archive records for it: a file as it streams to the disk, a
         // link's text before the link is made.
         const auto index = archive.indexOfEntry (name);
-        PayloadArchive::EntryReader reader (archive, index);
+        PayloadReadAhead::Reader reader (readAhead, archive, index);
 
         if (reader.getOpenResult() == PayloadArchive::ReadResult::cannotOpen)
         {

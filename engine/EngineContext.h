@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TargetWork.h"
+#include "payload/PayloadReadAhead.h"
 
 class PayloadArchive;
 class PluginSetupProperties;
@@ -26,13 +27,19 @@ public:
     int findFiles (juce::Array<juce::File>&, const juce::File&, const juce::String&, bool&) override;
 };
 
-/** What the engine's steps work with besides the target: the payload, the settings store, the
-    setup log and the file walk. Message boxes go through Dialogs, disk changes through
-    FileSystem. */
+/** What the engine's steps work with besides the target: the payload (and what of it is read
+    ahead), the settings store, the setup log and the file walk. Message boxes go through
+    Dialogs, disk changes through FileSystem. */
 struct EngineContext
 {
     const PayloadArchive& archive;
     PluginSetupProperties& properties;
     std::function<void (const juce::String&)> log;
     FileSearch& search;
+
+    /** The most inflated bytes an install pass holds ahead of its writes; 0 reads nothing ahead. */
+    size_t readAheadBound = PayloadReadAhead::defaultBound;
+
+    /** Set by the install pass while it runs: where its steps read the entries they write. */
+    PayloadReadAhead* readAhead = nullptr;
 };

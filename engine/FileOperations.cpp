@@ -269,13 +269,13 @@ bool deleteEntry (const juce::File& item)
     return fs.deleteFile (item);
 }
 
-bool writeArchiveEntry (PayloadArchive::EntryReader& reader, const juce::File& file)
+bool writeArchiveEntry (PayloadReadAhead::Reader& reader, const juce::File& file)
 {
     return reader.getOpenResult() == PayloadArchive::ReadResult::ok
         && FileSystem::getCurrent().writeFile (file, [&] (void* dest, int maxBytes) { return reader.read (dest, maxBytes); });
 }
 
-bool replaceFileWithEntry (const juce::File& file, PayloadArchive::EntryReader& reader)
+bool replaceFileWithEntry (const juce::File& file, PayloadReadAhead::Reader& reader)
 {
     if (file.isDirectory() || ! file.getParentDirectory().isDirectory())
         return false;

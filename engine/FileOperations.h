@@ -135,10 +135,10 @@ bool flushAfterRenames (const juce::Array<juce::File>& folders, EngineContext& c
     checked against the archive's record as it passes, the write failing at the end where they
     differ. Not flushed. False when the entry is damaged or the write fails; whatever was
     created is the caller's to delete. */
-bool writeArchiveEntry (PayloadArchive::EntryReader& reader, const juce::File& file);
+bool writeArchiveEntry (PayloadReadAhead::Reader& reader, const juce::File& file);
 
 /** Writes what reader reads as the whole content of file (writeArchiveEntry), through
     a hidden temporary file in the same folder that then replaces it in one step. Unlike
     juce::File::replaceWithData, a failed write never leaves a short file, and an empty entry
     gives an empty file rather than none. Not flushed. The folder must exist. */
-bool replaceFileWithEntry (const juce::File& file, PayloadArchive::EntryReader& reader);
+bool replaceFileWithEntry (const juce::File& file, PayloadReadAhead::Reader& reader);

@@ -55,7 +55,7 @@ namespace
                 return false;
             }
 
-            PayloadArchive::EntryReader reader (context.archive, index);
+            PayloadReadAhead::Reader reader (context.readAhead, context.archive, index);
             bool recorded = false;
 
             // The file exists once its first piece is asked for: the journal learns what it is
@@ -134,7 +134,8 @@ namespace
         // Every file of the item is on the disk before the item can take the old one's place:
         // flushed together, not one by one as they are written.
         juce::Array<juce::File> written;
-        auto result = extractArchiveFolder (context.archive, target.archivePath, staging, item, &written);
+        auto result = extractArchiveFolder (context.archive, target.archivePath, staging, item, &written,
+                                            context.readAhead);
 
         if (result.wasOk() && ! (fs.flushFiles (written) && flushFoldersOf (staging)))
             result = juce::Result::fail ("The files could not be written to the disk.");

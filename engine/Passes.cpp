@@ -1,4 +1,5 @@
 #include "engine/Passes.h"
+#include "engine/ArchiveFolderExtraction.h"
 #include "engine/Staging.h"
 #include "platform/FileSystem.h"
 #include <map>
@@ -82,6 +83,31 @@ namespace
         flushVolumes (targets, outcomes, context, result);
         return result;
     }
+
+    /** The entries the install pass will write, in the order it will write them: those of every
+        ticked target that has a folder. A step that ends before its writes only leaves its
+        entries unread; the next step's are found further on. */
+    std::vector<int> entriesToWrite (const juce::Array<TargetWork>& targets, const PayloadArchive& archive, bool system64)
+    {
+        std::vector<int> order;
+
+        Engine::visitUsableTargets (targets, system64, [&] (int i)
+        {
+            const auto& target = targets.getReference (i);
+
+            if (target.ticked && target.destinationFolder != juce::File())
+            {
+                if (target.folderItem)
+                    appendFolderFileEntries (archive, target.archivePath, order);
+                else
+                    order.push_back (archive.indexOfEntry (target.archivePath));
+            }
+
+            return true;
+        });
+
+        return order;
+    }
 }
 
 bool Engine::visitUsableTargets (const juce::Array<TargetWork>& targets, bool operatingSystemIs64Bit,
@@ -103,7 +129,13 @@ bool Engine::visitUsableTargets (const juce::Array<TargetWork>& targets, bool op
 PassResult Engine::runInstallPass (const juce::Array<TargetWork>& targets, EngineContext& context,
                                    bool operatingSystemIs64Bit, PassListener& listener)
 {
-    return runPass (targets, context, operatingSystemIs64Bit, listener, &Engine::installTarget);
+    // The entries are inflated ahead on a thread of their own while the steps write, flush and
+    // show their progress; the thread is stopped and joined when the pass ends, however it ends.
+    PayloadReadAhead readAhead (context.archive, entriesToWrite (targets, context.archive, operatingSystemIs64Bit),
+                                context.readAheadBound);
+    auto passContext = context;
+    passContext.readAhead = &readAhead;
+    return runPass (targets, passContext, operatingSystemIs64Bit, listener, &Engine::installTarget);
 }
 
 PassResult Engine::runUninstallPass (const juce::Array<TargetWork>& targets, EngineContext& context,

@@ -57,6 +57,11 @@ public:
         createStreamForEntry reads); -1 if there is none. */
     int indexOfEntry (const juce::String& name) const;
 
+    /** True when an EntryReader of the entry reads it straight from the archive's memory (its
+        record is plausible): such a read touches nothing another read changes, so that it may
+        run on a thread of its own. Other entries are read through juce's stream. */
+    bool readsEntryInPlace (int index) const    { return hasPlausibleRecord (index); }
+
     enum class ReadResult { ok, cannotOpen, damaged };
 
     /** Reads a whole entry and checks it against the CRC-32 and size that the archive's central

@@ -80,6 +80,20 @@ PayloadArchive::EntryReader::EntryReader (const PayloadArchive& owner, int index
     if (owner.archive == nullptr || index < 0 || index >= owner.archive->getNumEntries())
         return;
 
+    // Straight from the archive's memory, without juce's stream: that one shares a position
+    // with every other stream of the archive, and this read may run on another thread.
+    if (owner.readsEntryInPlace (index))
+    {
+        const auto& record = owner.records[(size_t) index];
+        const auto* bytes = static_cast<const juce::uint8*> (owner.data);
+        openResult = ReadResult::ok;
+        expectedSize = record.uncompressedSize;
+        expectedCrc = record.crc;
+        inflater = std::make_unique<Inflater> (bytes + findEntryDataStart (bytes, owner.size, record),
+                                               record.compressedSize, record.method == 8);
+        return;
+    }
+
     stream.reset (owner.archive->createStreamForEntry (index));
 
     if (stream == nullptr)
@@ -102,14 +116,6 @@ PayloadArchive::EntryReader::EntryReader (const PayloadArchive& owner, int index
     damaged = false;
     expectedSize = record.uncompressedSize;
     expectedCrc = record.crc;
-
-    if (owner.hasPlausibleRecord (index))
-    {
-        const auto* bytes = static_cast<const juce::uint8*> (owner.data);
-        const auto start = findEntryDataStart (bytes, owner.size, record);
-        inflater = std::make_unique<Inflater> (bytes + start, record.compressedSize, record.method == 8);
-        stream.reset();
-    }
 }
 
 PayloadArchive::EntryReader::~EntryReader() = default;

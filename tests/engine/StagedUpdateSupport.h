@@ -143,9 +143,13 @@ namespace staged_update_test
             PayloadArchive archive;
         };
 
+        /** The most the install pass inflates ahead of its writes. */
+        size_t readAheadBound = PayloadReadAhead::defaultBound;
+
         PassResult install (const Version& version, const juce::Array<TargetWork>& targets)
         {
             EngineContext context { version.archive, properties, [this] (const juce::String& line) { log.add (line); }, search };
+            context.readAheadBound = readAheadBound;
             return Engine::runInstallPass (targets, context, true, listener);
         }
 

@@ -83,6 +83,10 @@ TEST_F (StreamedWriteTest, EntryManyPiecesLongIsWrittenWithoutEverHoldingItWhole
         const Version version (makeBigZip (big, compression).toMemory());
         const auto targets = installedTargets();
 
+        // The pass holds up to its bound inflated ahead of the writes: far below the entry here,
+        // so that holding the entry whole anywhere else shows.
+        readAheadBound = FileSystem::writeChunkSize;
+
         // Sampled as every piece passes, against what was in use before the pass began (the
         // archive itself included).
         const auto before = heapInUse();
