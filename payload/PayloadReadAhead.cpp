@@ -304,7 +304,7 @@ void PayloadReadAhead::release (int slot)
 }
 
 //==============================================================================
-PayloadReadAhead::Reader::Reader (PayloadReadAhead* readAhead, const PayloadArchive& archive, int index)
+PayloadReadAhead::Reader::Reader (PayloadReadAhead* readAhead, const PayloadArchive& source, int index)
     : ahead (readAhead)
 {
     if (ahead != nullptr)
@@ -312,7 +312,7 @@ PayloadReadAhead::Reader::Reader (PayloadReadAhead* readAhead, const PayloadArch
 
     if (slot < 0)
     {
-        direct = std::make_unique<PayloadArchive::EntryReader> (archive, index);
+        direct = std::make_unique<PayloadArchive::EntryReader> (source, index);
         openResult = direct->getOpenResult();
     }
 }

@@ -46,7 +46,7 @@ public:
     {
     public:
         /** ahead may be null: the entry is then read directly. */
-        Reader (PayloadReadAhead* ahead, const PayloadArchive& archive, int index);
+        Reader (PayloadReadAhead* ahead, const PayloadArchive& source, int index);
         ~Reader();
 
         PayloadArchive::ReadResult getOpenResult() const noexcept   { return openResult; }
