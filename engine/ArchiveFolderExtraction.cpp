@@ -20,19 +20,17 @@ namespace
     /** An entry's name below prefix, without the slash that ends a folder's name. */
     struct NameBelow
     {
-        juce::String rel;           // empty: not below prefix, or prefix itself
+        bool found = false;         // false: not below prefix, or prefix itself
+        juce::String rel;           // may be empty for a name such as "prefix//": the folder itself
         bool isFolder = false;
     };
 
     NameBelow nameBelow (const juce::String& name, const juce::String& prefix)
     {
-        if (! name.startsWith (prefix))
+        if (! name.startsWith (prefix) || name.length() == prefix.length())
             return {};
 
-        NameBelow below { name.substring (prefix.length()), false };
-
-        if (below.rel.isEmpty())
-            return {};
+        NameBelow below { true, name.substring (prefix.length()), false };
 
         below.isFolder = below.rel.endsWithChar ('/') || below.rel.endsWithChar ('\\');
 
@@ -53,7 +51,7 @@ void appendFolderFileEntries (const PayloadArchive& archive, const juce::String&
         const auto* entry = archive.getEntry (i);
         const auto below = nameBelow (entry->filename, prefix);
 
-        if (below.rel.isNotEmpty() && ! below.isFolder && ! entry->isSymbolicLink)
+        if (below.found && ! below.isFolder && ! entry->isSymbolicLink)
             order.push_back (archive.indexOfEntry (entry->filename));
     }
 }
@@ -69,9 +67,10 @@ juce::Result extractArchiveFolder (const PayloadArchive& archive, const juce::St
     {
         const auto* entry = archive.getEntry (i);
         const auto& name = entry->filename;
-        const auto [rel, isFolderEntry] = nameBelow (name, prefix);
+        // A name that comes down to the folder itself is refused below, as one outside it.
+        const auto [found, rel, isFolderEntry] = nameBelow (name, prefix);
 
-        if (rel.isEmpty())
+        if (! found)
             continue;
 
         const auto target = folder.getChildFile (rel);
