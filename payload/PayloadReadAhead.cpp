@@ -1,6 +1,6 @@
 // Inflating ahead of the pass: while the message thread writes one entry, flushes and shows its
-// progress, the next entries are inflated and checked here, so that the two cores share the
-// work instead of taking turns.
+// progress, the next entries are inflated and checked here, one per core, so that the cores share
+// the work instead of taking turns.
 #include "payload/PayloadReadAhead.h"
 
 namespace
@@ -18,18 +18,41 @@ namespace
     }
 }
 
-PayloadReadAhead::PayloadReadAhead (const PayloadArchive& a, std::vector<int> entryOrder, size_t maxBytesInFlight)
-    : juce::Thread ("Payload read-ahead"),
-      archive (a),
+class PayloadReadAhead::Worker : public juce::Thread
+{
+public:
+    explicit Worker (PayloadReadAhead& o) : juce::Thread ("Payload read-ahead"), owner (o) {}
+
+    void run() override     { owner.work(); }
+
+private:
+    PayloadReadAhead& owner;
+};
+
+int PayloadReadAhead::defaultThreads()
+{
+    return juce::jlimit (1, 4, juce::SystemStats::getNumCpus());
+}
+
+PayloadReadAhead::PayloadReadAhead (const PayloadArchive& a, std::vector<int> entryOrder, size_t maxBytesInFlight,
+                                    int threads)
+    : archive (a),
       order (readInPlace (a, std::move (entryOrder))),
       bound (maxBytesInFlight),
-      // At least four pieces fit in the bound, so that the thread is never held up by one.
+      // At least four pieces fit in the bound, so that a thread is never held up by one.
       pieceSize (juce::jlimit ((size_t) 1, largestPiece, maxBytesInFlight / 4))
 {
     if (bound == 0 || order.empty())
+    {
         stopping = true;
-    else
-        startThread();
+        return;
+    }
+
+    for (int i = juce::jlimit (1, (int) order.size(), threads); --i >= 0;)
+    {
+        workers.push_back (std::make_unique<Worker> (*this));
+        workers.back()->startThread();
+    }
 }
 
 PayloadReadAhead::~PayloadReadAhead()
@@ -40,44 +63,45 @@ PayloadReadAhead::~PayloadReadAhead()
 void PayloadReadAhead::stop()
 {
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<std::mutex> sl (lock);
         stopping = true;
-        queue.clear();
+        queues.clear();
         frontTaken = 0;
         bytesInFlight = 0;
     }
 
-    workerWake.signal();
-    readerWake.signal();
+    workerWake.notify_all();
+    readerWake.notify_all();
 
-    // Never killed: the thread only inflates one piece between its looks at the flag.
-    stopThread (-1);
+    // Never killed: a thread only inflates one piece between its looks at the flag.
+    for (auto& worker : workers)
+        worker->stopThread (-1);
 
-    // The thread's last act was to let go of the lock: taking it here orders all it did before
+    // Each thread's last act was to let go of the lock: taking it here orders all they did before
     // what follows, which the polling join alone does not show to a race checker.
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::mutex> sl (lock);
 }
 
 size_t PayloadReadAhead::getPeakBytesInFlight() const
 {
-    const juce::ScopedLock sl (lock);
+    const std::lock_guard<std::mutex> sl (lock);
     return peakBytesInFlight;
 }
 
 //==============================================================================
-void PayloadReadAhead::run()
+void PayloadReadAhead::work()
 {
     for (;;)
     {
         int slot = 0;
 
         {
-            const juce::ScopedLock sl (lock);
+            const std::lock_guard<std::mutex> sl (lock);
 
-            if (stopping || workerSlot >= (int) order.size())
+            if (stopping || nextSlot >= (int) order.size())
                 return;
 
-            slot = workerSlot;
+            slot = nextSlot++;
         }
 
         readEntry (slot);
@@ -97,25 +121,8 @@ void PayloadReadAhead::readEntry (int slot)
 
     for (;;)
     {
-        // Room for one more piece is counted before its memory is taken.
-        for (;;)
-        {
-            {
-                const juce::ScopedLock sl (lock);
-
-                if (stopping || workerSlot != slot)
-                    return;
-
-                if (bytesInFlight + pieceSize <= bound)
-                {
-                    bytesInFlight += pieceSize;
-                    peakBytesInFlight = juce::jmax (peakBytesInFlight, bytesInFlight);
-                    break;
-                }
-            }
-
-            workerWake.wait (-1);
-        }
+        if (! makeRoom (slot))
+            return;
 
         Piece piece;
         piece.slot = slot;
@@ -146,10 +153,34 @@ void PayloadReadAhead::readEntry (int slot)
     }
 }
 
+bool PayloadReadAhead::makeRoom (int slot)
+{
+    // Room for one more piece is counted before its memory is taken. An entry further on than
+    // the one read next leaves that one room for a piece, so that the reader always gets on.
+    std::unique_lock<std::mutex> sl (lock);
+
+    for (;;)
+    {
+        if (stopping || slot < headSlot)
+            return false;
+
+        const auto limit = slot == headSlot ? bound : bound - pieceSize;
+
+        if (bytesInFlight + pieceSize <= limit)
+        {
+            bytesInFlight += pieceSize;
+            peakBytesInFlight = juce::jmax (peakBytesInFlight, bytesInFlight);
+            return true;
+        }
+
+        workerWake.wait (sl);
+    }
+}
+
 bool PayloadReadAhead::push (Piece&& piece, bool counted)
 {
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<std::mutex> sl (lock);
 
         if (stopping)
             return false;
@@ -158,149 +189,145 @@ bool PayloadReadAhead::push (Piece&& piece, bool counted)
         if (counted)
             bytesInFlight -= pieceSize - piece.size;
 
-        if (workerSlot != piece.slot)
+        if (piece.slot < headSlot)
         {
             bytesInFlight -= piece.size;
+            workerWake.notify_all();
             return false;
         }
 
-        if (piece.kind == Piece::Kind::ended
-             || (piece.kind == Piece::Kind::opened && piece.openResult != PayloadArchive::ReadResult::ok))
-            workerSlot = piece.slot + 1;
-
-        queue.push_back (std::move (piece));
+        queues[piece.slot].push_back (std::move (piece));
     }
 
-    readerWake.signal();
+    readerWake.notify_all();
     return true;
 }
 
-void PayloadReadAhead::dropFront()
+void PayloadReadAhead::dropFront (std::deque<Piece>& pieces)
 {
-    bytesInFlight -= queue.front().size;
-    queue.pop_front();
+    bytesInFlight -= pieces.front().size;
+    pieces.pop_front();
     frontTaken = 0;
-    workerWake.signal();
+    workerWake.notify_all();
 }
 
 void PayloadReadAhead::dropBefore (int slot)
 {
-    while (! queue.empty() && queue.front().slot < slot)
-        dropFront();
+    while (! queues.empty() && queues.begin()->first < slot)
+    {
+        for (const auto& piece : queues.begin()->second)
+            bytesInFlight -= piece.size;
+
+        queues.erase (queues.begin());
+    }
+
+    frontTaken = 0;
+    workerWake.notify_all();
 }
 
 //==============================================================================
 int PayloadReadAhead::claim (int index, PayloadArchive::ReadResult& openResult)
 {
-    int slot = -1;
+    std::unique_lock<std::mutex> sl (lock);
 
-    {
-        const juce::ScopedLock sl (lock);
+    if (stopping || claimed || readerSlot >= (int) order.size())
+        return -1;
 
-        if (stopping || claimed || readerSlot >= (int) order.size())
-            return -1;
+    const auto found = std::find (order.begin() + readerSlot, order.end(), index);
 
-        const auto found = std::find (order.begin() + readerSlot, order.end(), index);
+    if (found == order.end())
+        return -1;
 
-        if (found == order.end())
-            return -1;
-
-        // Further on in the order: what lies before it will not be asked for any more.
-        slot = (int) (found - order.begin());
-        dropBefore (slot);
-        workerSlot = juce::jmax (workerSlot, slot);
-        readerSlot = slot + 1;
-        claimed = true;
-    }
-
-    workerWake.signal();
+    // Further on in the order: what lies before it will not be asked for any more.
+    const auto slot = (int) (found - order.begin());
+    headSlot = slot;
+    dropBefore (slot);
+    nextSlot = juce::jmax (nextSlot, slot);
+    readerSlot = slot + 1;
+    claimed = true;
 
     for (;;)
     {
+        if (stopping)
         {
-            const juce::ScopedLock sl (lock);
+            claimed = false;
+            return -1;
+        }
 
-            if (stopping)
+        const auto pieces = queues.find (slot);
+
+        if (pieces != queues.end() && ! pieces->second.empty())
+        {
+            const auto& front = pieces->second.front();
+
+            // Nothing else can be at the front now; should it be, the entry is read directly.
+            if (front.kind != Piece::Kind::opened)
             {
+                jassertfalse;
                 claimed = false;
                 return -1;
             }
 
-            if (! queue.empty())
-            {
-                const auto& front = queue.front();
-
-                // Nothing else can be at the front now; should it be, the entry is read directly.
-                if (front.slot != slot || front.kind != Piece::Kind::opened)
-                {
-                    jassertfalse;
-                    claimed = false;
-                    return -1;
-                }
-
-                openResult = front.openResult;
-                dropFront();
-                return slot;
-            }
+            openResult = front.openResult;
+            dropFront (pieces->second);
+            return slot;
         }
 
-        readerWake.wait (-1);
+        readerWake.wait (sl);
     }
 }
 
 int PayloadReadAhead::take (int slot, void* dest, int maxBytes)
 {
+    std::unique_lock<std::mutex> sl (lock);
+
     for (;;)
     {
-        {
-            const juce::ScopedLock sl (lock);
+        if (stopping)
+            return -1;
 
-            if (stopping)
+        const auto pieces = queues.find (slot);
+
+        if (pieces != queues.end() && ! pieces->second.empty())
+        {
+            auto& front = pieces->second.front();
+
+            if (front.kind == Piece::Kind::opened)
                 return -1;
 
-            if (! queue.empty())
+            if (front.kind == Piece::Kind::ended)
             {
-                auto& front = queue.front();
-
-                if (front.slot != slot || front.kind == Piece::Kind::opened)
-                    return -1;
-
-                if (front.kind == Piece::Kind::ended)
-                {
-                    const auto result = front.endResult;
-                    dropFront();
-                    return result;
-                }
-
-                const auto n = juce::jmin ((size_t) maxBytes, front.size - frontTaken);
-                std::memcpy (dest, front.data + frontTaken, n);
-                frontTaken += n;
-
-                if (frontTaken == front.size)
-                    dropFront();
-
-                return (int) n;
+                const auto result = front.endResult;
+                dropFront (pieces->second);
+                return result;
             }
+
+            const auto n = juce::jmin ((size_t) maxBytes, front.size - frontTaken);
+            std::memcpy (dest, front.data + frontTaken, n);
+            frontTaken += n;
+
+            if (frontTaken == front.size)
+                dropFront (pieces->second);
+
+            return (int) n;
         }
 
-        readerWake.wait (-1);
+        readerWake.wait (sl);
     }
 }
 
 void PayloadReadAhead::release (int slot)
 {
     {
-        const juce::ScopedLock sl (lock);
+        const std::lock_guard<std::mutex> sl (lock);
         claimed = false;
 
         // An entry left before its end (its write failed) is not read on: a retry reads it directly.
+        headSlot = slot + 1;
         dropBefore (slot + 1);
-
-        if (workerSlot == slot)
-            workerSlot = slot + 1;
     }
 
-    workerWake.signal();
+    workerWake.notify_all();
 }
 
 //==============================================================================

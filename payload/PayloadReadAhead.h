@@ -2,13 +2,18 @@
 
 #include "payload/PayloadArchive.h"
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <map>
+#include <mutex>
 
-/** Inflates the entries a pass is going to write on a thread of its own, in the order the pass
+/** Inflates the entries a pass is going to write on threads of their own, in the order the pass
     will ask for them, while the pass writes, flushes and waits for the display: no more than
-    a bound of inflated bytes is held at once, whatever the entries' sizes.
+    a bound of inflated bytes is held at once, whatever the entries' sizes. Each thread takes the
+    next entry of the order, so that several entries are inflated side by side, one per core;
+    the entry the pass reads next always has room, so that entries further on never hold it up.
 
-    The thread only reads the archive's memory; everything the pass does to the disk stays with
+    The threads only read the archive's memory; everything the pass does to the disk stays with
     the pass. Each entry is read through an EntryReader, so that it is checked (CRC-32 and size)
     exactly as a direct read checks it, and its failure reaches the pass where a direct read's
     would. Only entries read straight from the archive's memory are read ahead (see
@@ -18,20 +23,24 @@
 
     Readers are taken on one thread, one at a time, and must not outlive the read-ahead.
 */
-class PayloadReadAhead : private juce::Thread
+class PayloadReadAhead
 {
 public:
     /** The default bound of the bytes inflated ahead and not yet taken. */
     static constexpr size_t defaultBound = (size_t) 32 * 1024 * 1024;
 
+    /** One thread per core, at least one, at most four. */
+    static int defaultThreads();
+
     /** Starts inflating the entries at these indices, in this order. A bound of 0 reads
         nothing ahead: every reader then reads directly. */
-    PayloadReadAhead (const PayloadArchive& archive, std::vector<int> entryOrder, size_t maxBytesInFlight = defaultBound);
+    PayloadReadAhead (const PayloadArchive& archive, std::vector<int> entryOrder, size_t maxBytesInFlight = defaultBound,
+                      int threads = defaultThreads());
 
-    /** Stops the thread and waits for it. */
-    ~PayloadReadAhead() override;
+    /** Stops the threads and waits for them. */
+    ~PayloadReadAhead();
 
-    /** Stops the thread and waits for it; the queue is dropped. A reader of the read-ahead
+    /** Stops the threads and waits for them; the queue is dropped. A reader of the read-ahead
         still reading then fails, as for a damaged entry. */
     void stop();
 
@@ -82,11 +91,14 @@ private:
         size_t size = 0;
     };
 
-    void run() override;
+    class Worker;
+
+    void work();
     void readEntry (int slot);
+    bool makeRoom (int slot);
     bool push (Piece&& piece, bool counted);
     void dropBefore (int slot);
-    void dropFront();
+    void dropFront (std::deque<Piece>& pieces);
 
     int claim (int index, PayloadArchive::ReadResult& openResult);
     int take (int slot, void* dest, int maxBytes);
@@ -96,14 +108,17 @@ private:
     const std::vector<int> order;
     const size_t bound, pieceSize;
 
-    juce::CriticalSection lock;
-    juce::WaitableEvent workerWake, readerWake;
-    std::deque<Piece> queue;
-    size_t frontTaken = 0;                      // bytes of the front piece already handed out
+    mutable std::mutex lock;
+    std::condition_variable workerWake, readerWake;
+    std::map<int, std::deque<Piece>> queues;    // by entry of the order
+    size_t frontTaken = 0;                      // bytes of the head entry's front piece handed out
     size_t bytesInFlight = 0, peakBytesInFlight = 0;
-    int workerSlot = 0;                         // the entry of the order the thread reads
+    int nextSlot = 0;                           // the entry of the order a thread takes up next
+    int headSlot = 0;                           // the one read or read next; those before it are not wanted
     int readerSlot = 0;                         // the first one a reader may still claim
     bool claimed = false, stopping = false;
+
+    std::vector<std::unique_ptr<Worker>> workers;
 
     JUCE_DECLARE_NON_COPYABLE (PayloadReadAhead)
 };

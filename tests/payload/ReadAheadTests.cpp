@@ -91,30 +91,44 @@ namespace
 
         return done();
     }
+
+    /** The number of threads inflating ahead. */
+    class ReadAhead : public ::testing::TestWithParam<int> {};
 }
 
-TEST (ReadAhead, EntriesReadInOrderComeWholeFromTheQueue)
+// One thread, and more threads than cores: the entries still come in order, whole and checked.
+INSTANTIATE_TEST_SUITE_P (Threads, ReadAhead, ::testing::Values (1, 3),
+                          [] (const auto& param) { return std::to_string (param.param); });
+
+TEST_P (ReadAhead, EntriesReadInOrderComeWholeFromTheQueue)
 {
     Opened open (sample().toMemory());
 
-    for (const auto pieceSize : { 4096, 1 << 20, 7777 })
+    // A bound far below the entries' sizes makes the threads on later entries wait for room
+    // while the one read next must still get on.
+    for (const auto bound : { PayloadReadAhead::defaultBound, (size_t) 64 * 1024 })
     {
-        PayloadReadAhead ahead (open.archive, open.indices);
-
-        for (auto index : open.indices)
+        for (const auto pieceSize : { 4096, 1 << 20, 7777 })
         {
-            PayloadReadAhead::Reader reader (&ahead, open.archive, index);
-            EXPECT_TRUE (reader.isReadAhead());
-            ASSERT_EQ (reader.getOpenResult(), ReadResult::ok);
+            PayloadReadAhead ahead (open.archive, open.indices, bound, GetParam());
 
-            const auto read = readToEnd (reader, pieceSize);
-            EXPECT_EQ (read.end, 0) << index;
-            EXPECT_TRUE (read.data == readDirectly (open.archive, index).data) << index << " in pieces of " << pieceSize;
+            for (auto index : open.indices)
+            {
+                PayloadReadAhead::Reader reader (&ahead, open.archive, index);
+                EXPECT_TRUE (reader.isReadAhead());
+                ASSERT_EQ (reader.getOpenResult(), ReadResult::ok);
+
+                const auto read = readToEnd (reader, pieceSize);
+                EXPECT_EQ (read.end, 0) << index;
+                EXPECT_TRUE (read.data == readDirectly (open.archive, index).data) << index << " in pieces of " << pieceSize;
+            }
+
+            EXPECT_LE (ahead.getPeakBytesInFlight(), bound);
         }
     }
 }
 
-TEST (ReadAhead, EntriesAskedForOutOfOrderAreReadWhole)
+TEST_P (ReadAhead, EntriesAskedForOutOfOrderAreReadWhole)
 {
     Opened open (sample().toMemory());
 
@@ -133,7 +147,7 @@ TEST (ReadAhead, EntriesAskedForOutOfOrderAreReadWhole)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        PayloadReadAhead ahead (open.archive, open.indices);
+        PayloadReadAhead ahead (open.archive, open.indices, PayloadReadAhead::defaultBound, GetParam());
 
         for (const auto& ask : c.asks)
         {
@@ -162,7 +176,7 @@ TEST (ReadAhead, EntriesAskedForOutOfOrderAreReadWhole)
     }
 }
 
-TEST (ReadAhead, DamagedEntryInTheQueueFailsAsADirectReadDoes)
+TEST_P (ReadAhead, DamagedEntryInTheQueueFailsAsADirectReadDoes)
 {
     struct Case { const char* entry; int offset; };
 
@@ -175,7 +189,7 @@ TEST (ReadAhead, DamagedEntryInTheQueueFailsAsADirectReadDoes)
         static_cast<juce::uint8*> (bytes.getData())[start + c.offset] ^= 0x5a;
 
         Opened open (bytes);
-        PayloadReadAhead ahead (open.archive, open.indices);
+        PayloadReadAhead ahead (open.archive, open.indices, PayloadReadAhead::defaultBound, GetParam());
 
         for (auto* name : names)
         {
@@ -193,7 +207,7 @@ TEST (ReadAhead, DamagedEntryInTheQueueFailsAsADirectReadDoes)
     }
 }
 
-TEST (ReadAhead, BytesInFlightNeverExceedTheBoundEvenForALargerEntry)
+TEST_P (ReadAhead, BytesInFlightNeverExceedTheBoundEvenForALargerEntry)
 {
     Opened open (sample().toMemory());
 
@@ -202,7 +216,7 @@ TEST (ReadAhead, BytesInFlightNeverExceedTheBoundEvenForALargerEntry)
     {
         SCOPED_TRACE ((int) bound);
         const auto piece = juce::jmax ((size_t) 1, bound / 4);
-        PayloadReadAhead ahead (open.archive, { open.indexOf ("d.bin"), open.indexOf ("e.txt") }, bound);
+        PayloadReadAhead ahead (open.archive, { open.indexOf ("d.bin"), open.indexOf ("e.txt") }, bound, GetParam());
         PayloadReadAhead::Reader reader (&ahead, open.archive, open.indexOf ("d.bin"));
         ASSERT_TRUE (reader.isReadAhead());
 
@@ -218,10 +232,10 @@ TEST (ReadAhead, BytesInFlightNeverExceedTheBoundEvenForALargerEntry)
     }
 }
 
-TEST (ReadAhead, StoppedInTheMiddleOfAnEntryItsReaderFails)
+TEST_P (ReadAhead, StoppedInTheMiddleOfAnEntryItsReaderFails)
 {
     Opened open (sample().toMemory());
-    PayloadReadAhead ahead (open.archive, open.indices, 256 * 1024);
+    PayloadReadAhead ahead (open.archive, open.indices, 256 * 1024, GetParam());
 
     {
         PayloadReadAhead::Reader reader (&ahead, open.archive, open.indexOf ("a.bin"));
@@ -242,13 +256,13 @@ TEST (ReadAhead, StoppedInTheMiddleOfAnEntryItsReaderFails)
     EXPECT_TRUE (read.data == readDirectly (open.archive, open.indexOf ("d.bin")).data);
 }
 
-TEST (ReadAhead, EndsWhileItsThreadWaitsOnAFullQueue)
+TEST_P (ReadAhead, EndsWhileItsThreadWaitsOnAFullQueue)
 {
     Opened open (sample().toMemory());
     const auto started = juce::Time::getMillisecondCounter();
 
     {
-        PayloadReadAhead ahead (open.archive, open.indices, 64 * 1024);
+        PayloadReadAhead ahead (open.archive, open.indices, 64 * 1024, GetParam());
         PayloadReadAhead::Reader reader (&ahead, open.archive, open.indexOf ("a.bin"));
         ASSERT_TRUE (eventually ([&] { return ahead.getPeakBytesInFlight() == 64 * 1024; }));
     }
@@ -257,10 +271,10 @@ TEST (ReadAhead, EndsWhileItsThreadWaitsOnAFullQueue)
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
 }
 
-TEST (ReadAhead, WithoutABoundEveryEntryIsReadDirectly)
+TEST_P (ReadAhead, WithoutABoundEveryEntryIsReadDirectly)
 {
     Opened open (sample().toMemory());
-    PayloadReadAhead ahead (open.archive, open.indices, 0);
+    PayloadReadAhead ahead (open.archive, open.indices, 0, GetParam());
 
     for (auto index : open.indices)
     {
