@@ -76,6 +76,7 @@ namespace
     std::vector<unsigned char> makeWavHeader (uint32_t dataBytes)
     {
         std::vector<unsigned char> b;
+        b.reserve (44);
         putTag (b, "RIFF"); put32 (b, 36 + dataBytes); putTag (b, "WAVE");
         putTag (b, "fmt "); put32 (b, 16); put16 (b, 1); put16 (b, (uint32_t) channels); put32 (b, (uint32_t) sampleRate);
         put32 (b, (uint32_t) (sampleRate * channels * bytesPerSample)); put16 (b, (uint32_t) (channels * bytesPerSample)); put16 (b, 24);
