@@ -13,7 +13,7 @@
 // library still has no more files than an uninstallation removes (150). With RECORDING_MB the
 // library also holds one long recording of that many megabytes, uncompressed (takes like the
 // impulse responses, back to back), for a pass over one entry far larger than any read-ahead:
-// 700 MB of it with 60 responses at length scale 4 pack to about 1.2 GB.
+// 700 MB of it with 60 responses at length scale 4 pack to about 1.12 GB.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
