@@ -17,7 +17,8 @@
 //       "unzip -o" of the same ZIP, and the uninstall pass in a second wizard next to "rm -rf"
 //       of what unzip wrote. The 50 ms message-loop runs of the progress display and the log
 //       are counted (see PumpCounter.cpp), and so is the time spent in them. Right after unzip,
-//       the physical floors of the install pass ("floors", in a child process).
+//       the physical floors of the install pass ("floors", in a child process). Last, the peak
+//       resident memory of the whole process, the archive's size and the read-ahead's bound.
 //
 //   pluginsetup-bench floors ZIP FOLDER
 //       Inflating every entry alone on one thread and on every core, and writing and flushing
@@ -25,6 +26,7 @@
 #include "support/TestPlatform.h"
 #include "support/ScriptedDialogs.h"
 #include "productzip/ZipBuilder.h"
+#include "payload/PayloadReadAhead.h"
 #include "support/WizardAccess.h"
 #include "PumpCounter.h"
 #include "ZipFloors.h"
@@ -412,7 +414,10 @@ namespace
         }
 
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        std::printf ("whole peak_rss_mb=%.1f archive_mb=%.3f\n", statusMegabytes ("VmHWM"), (double) mapped.size() / 1e6);
+        // The install pass's read-ahead holds up to this many inflated bytes on top of the
+        // archive's pages, so the peak is judged with it (in the peak's megabytes, 2^20 bytes).
+        std::printf ("whole peak_rss_mb=%.1f archive_mb=%.3f bound_mb=%.1f\n", statusMegabytes ("VmHWM"),
+                     (double) mapped.size() / 1e6, (double) PayloadReadAhead::defaultBound / (1024.0 * 1024.0));
         return 0;
     }
 }

@@ -1,7 +1,7 @@
 // pluginsetup-bench-product: writes a product folder of the shipped product's size and shape,
 // the same bytes on every run, for the benchmarks.
 //
-//   pluginsetup-bench-product FOLDER [IMPULSE_RESPONSES [LENGTH_SCALE]]
+//   pluginsetup-bench-product FOLDER [IMPULSE_RESPONSES [LENGTH_SCALE [RECORDING_MB]]]
 //
 // Packed with pluginsetup-pack it gives an archive of 96 entries and about 168 MB: a content
 // library of impulse responses (decaying noise in 24-bit stereo, which deflate shrinks as
@@ -10,7 +10,11 @@
 // at the archive's root. The packer adds every folder as an entry of its own. The library holds
 // 60 impulse responses of 6.5 to 12.6 s unless told otherwise; at length scale 1 each adds about
 // 2.35 MB to the archive. 140 of three times that length make a product of about 1 GB whose
-// library still has no more files than an uninstallation removes (150).
+// library still has no more files than an uninstallation removes (150). With RECORDING_MB the
+// library also holds one long recording of that many megabytes, uncompressed (takes like the
+// impulse responses, back to back), for a pass over one entry far larger than any read-ahead:
+// 700 MB of it with 60 responses at length scale 4 pack to about 1.12 GB.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -66,25 +70,28 @@ namespace
     void put32 (std::vector<unsigned char>& b, uint32_t v)  { put16 (b, v & 0xffff); put16 (b, v >> 16); }
     void putTag (std::vector<unsigned char>& b, const char* tag) { b.insert (b.end(), tag, tag + 4); }
 
-    /** A stereo 24-bit, 48 kHz WAV image of a room's response: an exponentially decaying burst
-        of noise over a noise floor, the way a recorded impulse response looks to a compressor. */
-    std::vector<unsigned char> makeImpulseResponse (uint64_t seed, double seconds, double decaySeconds)
+    const int sampleRate = 48000, channels = 2, bytesPerSample = 3;
+
+    /** The 44 bytes of a stereo 24-bit, 48 kHz WAV header before dataBytes of samples. */
+    std::vector<unsigned char> makeWavHeader (uint32_t dataBytes)
     {
-        const int rate = 48000, channels = 2, bytesPerSample = 3;
-        const auto frames = (uint32_t) (seconds * rate);
-        const auto dataBytes = frames * (uint32_t) (channels * bytesPerSample);
-
         std::vector<unsigned char> b;
-        b.reserve (dataBytes + 44);
+        b.reserve (44);
         putTag (b, "RIFF"); put32 (b, 36 + dataBytes); putTag (b, "WAVE");
-        putTag (b, "fmt "); put32 (b, 16); put16 (b, 1); put16 (b, (uint32_t) channels); put32 (b, (uint32_t) rate);
-        put32 (b, (uint32_t) (rate * channels * bytesPerSample)); put16 (b, (uint32_t) (channels * bytesPerSample)); put16 (b, 24);
+        putTag (b, "fmt "); put32 (b, 16); put16 (b, 1); put16 (b, (uint32_t) channels); put32 (b, (uint32_t) sampleRate);
+        put32 (b, (uint32_t) (sampleRate * channels * bytesPerSample)); put16 (b, (uint32_t) (channels * bytesPerSample)); put16 (b, 24);
         putTag (b, "data"); put32 (b, dataBytes);
+        return b;
+    }
 
+    /** A room's response: an exponentially decaying burst of noise over a noise floor, the way
+        a recorded impulse response looks to a compressor. */
+    void appendDecayingNoise (std::vector<unsigned char>& b, uint64_t seed, uint32_t frames, double decaySeconds)
+    {
         Random random (seed);
         const double fullScale = 8388607.0;
         const double floorLevel = std::pow (10.0, -66.0 / 20.0);     // the recording's own noise
-        const double perFrame = std::exp (-1.0 / (decaySeconds * rate));
+        const double perFrame = std::exp (-1.0 / (decaySeconds * sampleRate));
         double envelope = 0.9;
 
         for (uint32_t i = 0; i < frames; ++i, envelope *= perFrame)
@@ -99,8 +106,48 @@ namespace
                 b.push_back ((unsigned char) (u >> 16));
             }
         }
+    }
 
+    /** A stereo 24-bit, 48 kHz WAV image of one impulse response. */
+    std::vector<unsigned char> makeImpulseResponse (uint64_t seed, double seconds, double decaySeconds)
+    {
+        const auto frames = (uint32_t) (seconds * sampleRate);
+        const auto dataBytes = frames * (uint32_t) (channels * bytesPerSample);
+        auto b = makeWavHeader (dataBytes);
+        b.reserve (dataBytes + 44);
+        appendDecayingNoise (b, seed, frames, decaySeconds);
         return b;
+    }
+
+    /** One long WAV of dataBytes (rounded down to whole frames): takes of 6.55 to 12.6 s, each
+        a response of its own, back to back, so that deflate shrinks it as much as the library's
+        single responses. Written take by take, so that it is never held whole in memory. */
+    bool writeLongRecording (const fs::path& file, uint64_t dataBytes)
+    {
+        const auto frameBytes = (uint32_t) (channels * bytesPerSample);
+        const auto frames = (uint32_t) (dataBytes / frameBytes);
+
+        fs::create_directories (file.parent_path());
+        std::ofstream out (file, std::ios::binary | std::ios::trunc);
+        const auto header = makeWavHeader (frames * frameBytes);
+        out.write (reinterpret_cast<const char*> (header.data()), (std::streamsize) header.size());
+
+        Random lengths (77);
+        std::vector<unsigned char> take;
+
+        for (uint32_t written = 0, index = 0; written < frames && out.good(); ++index)
+        {
+            const double seconds = 6.55 + 6.05 * (lengths.nextSigned() + 1.0) / 2.0;
+            const double decay = 0.3 + 1.2 * (lengths.nextSigned() + 1.0) / 2.0;
+            const auto takeFrames = std::min (frames - written, (uint32_t) (seconds * sampleRate));
+
+            take.clear();
+            appendDecayingNoise (take, 1000000 + index, takeFrames, decay);
+            out.write (reinterpret_cast<const char*> (take.data()), (std::streamsize) take.size());
+            written += takeFrames;
+        }
+
+        return out.good();
     }
 
     /** Bytes shaped like a Windows plug-in binary: headers and tables that repeat, long
@@ -162,10 +209,12 @@ int main (int argc, char** argv)
 {
     const int impulseResponses = argc >= 3 ? std::atoi (argv[2]) : 60;
     const double lengthScale = argc >= 4 ? std::atof (argv[3]) : 1.0;
+    const double recordingMegabytes = argc >= 5 ? std::atof (argv[4]) : 0.0;
 
-    if (argc < 2 || argc > 4 || impulseResponses < 60 || lengthScale <= 0)
+    // A WAV's sizes are 32-bit.
+    if (argc < 2 || argc > 5 || impulseResponses < 60 || lengthScale <= 0 || recordingMegabytes < 0 || recordingMegabytes > 4000)
     {
-        std::fprintf (stderr, "Usage: %s FOLDER [IMPULSE_RESPONSES (at least 60) [LENGTH_SCALE]]\n", argv[0]);
+        std::fprintf (stderr, "Usage: %s FOLDER [IMPULSE_RESPONSES (at least 60) [LENGTH_SCALE [RECORDING_MB (up to 4000)]]]\n", argv[0]);
         return 2;
     }
 
@@ -228,6 +277,9 @@ int main (int argc, char** argv)
         ok &= write (library / ("Old" + names[(size_t) (i * 7)] + "_relocated"), names[(size_t) (i * 7 + 1)]);
 
     ok &= write (library / "ReadMe.txt", "Oskel content library: " + std::to_string (impulseResponses) + " impulse responses.\r\n");
+
+    if (recordingMegabytes > 0)
+        ok &= writeLongRecording (library / "Long Takes.oskel", (uint64_t) (recordingMegabytes * 1e6));
 
     if (! ok)
     {
