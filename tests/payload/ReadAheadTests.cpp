@@ -7,21 +7,13 @@ namespace
 {
     using ReadResult = PayloadArchive::ReadResult;
 
-    juce::MemoryBlock noise (size_t size, int seed)
-    {
-        juce::MemoryBlock data (size);
-        juce::Random random (seed);
-        random.fillBitsRandomly (data.getData(), data.getSize());
-        return data;
-    }
-
     ZipBuilder sample()
     {
         ZipBuilder zip;
-        zip.addFile ("a.bin", noise (300 * 1024, 1), ZipBuilder::Compression::store);
+        zip.addFile ("a.bin", randomBytes (300 * 1024, 1), ZipBuilder::Compression::store);
         zip.addFile ("b.txt", juce::String::repeatedString ("impulse response ", 40000));     // compresses well
         zip.addFile ("c.bin", juce::MemoryBlock());
-        zip.addFile ("d.bin", noise (2 * 1024 * 1024 + 17, 2));
+        zip.addFile ("d.bin", randomBytes (2 * 1024 * 1024 + 17, 2));
         zip.addFile ("e.txt", juce::String ("small"));
         return zip;
     }

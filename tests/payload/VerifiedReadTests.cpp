@@ -4,18 +4,10 @@
 
 namespace
 {
-    juce::MemoryBlock noise (size_t size, int seed)
-    {
-        juce::MemoryBlock data (size);
-        juce::Random random (seed);
-        random.fillBitsRandomly (data.getData(), data.getSize());
-        return data;
-    }
-
     ZipBuilder sample()
     {
         ZipBuilder zip;
-        zip.addFile ("stored.bin", noise (5000, 1), ZipBuilder::Compression::store);
+        zip.addFile ("stored.bin", randomBytes (5000, 1), ZipBuilder::Compression::store);
         zip.addFile ("deflated.bin", juce::String::repeatedString ("impulse ", 4000));   // compresses well
         zip.addFile ("empty.bin", juce::MemoryBlock());
         return zip;

@@ -3,6 +3,15 @@
 #include "payload/PayloadArchive.h"
 #include "productzip/ZipBuilder.h"
 
+/** Bytes that deflate cannot shrink, the same for the same seed. */
+inline juce::MemoryBlock randomBytes (size_t size, int seed)
+{
+    juce::MemoryBlock data (size);
+    juce::Random random (seed);
+    random.fillBitsRandomly (data.getData(), data.getSize());
+    return data;
+}
+
 /** A payload built in memory by a test, served as pieces of the given size. */
 struct TestPayload
 {
