@@ -58,15 +58,18 @@ wine_setup() {
     export WINE
 }
 
+# Prints those of the named Debian packages that are not installed, one a line.
+missing_packages() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    done
+}
+
 # Installs the named Debian packages that are missing; quiet when everything is there.
 ensure_packages() {
     local missing=()
-    local p
-    for p in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-            missing+=("$p")
-        fi
-    done
+    mapfile -t missing < <(missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
 
     if [ "$(id -u)" -ne 0 ]; then
@@ -131,6 +134,38 @@ deb_src_lines() {
             suite = $(i + 1)
             if (release == "" || suite == release || index(suite, release "-") == 1) print
         }'
+}
+
+# Selects the Wine prefix $1 of architecture $2 (win64 or win32), making it first when it is not
+# there or when $3 is 1 (about 0.7 GB and 20 s); needs WINE (wine_setup). Its wineboot log goes
+# beside it.
+use_wine_prefix() {
+    local prefix="$1" arch="$2" again="${3:-0}"
+    export WINEARCH="$arch"
+    export WINEPREFIX="$prefix"
+    # Only the file channel's warnings: a scenario may read requests off them.
+    export WINEDEBUG=-all,warn+file
+    # No Mono or Gecko download prompts while the prefix is made.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ "$again" = 1 ] || [ ! -f "$WINEPREFIX/.pluginsetup-ready" ]; then
+        local start=$SECONDS log
+        log="$(dirname "$prefix")/wineboot-$arch.log"
+        echo "Making the Wine prefix $WINEPREFIX ..."
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$(dirname "$prefix")"
+        "$WINE" wineboot --init > "$log" 2>&1 || { tail -n 20 "$log"; exit 1; }
+        # JUCE 7.0.5 dereferences a null DXGI pointer at start-up when Wine offers Direct3D
+        # without a device; "no3d" makes it take its GDI path.
+        "$WINE" reg add 'HKCU\Software\Wine\Direct3D' /v renderer /t REG_SZ /d no3d /f > /dev/null 2>&1
+        # Every program in a virtual desktop: only there does keyboard input reach message boxes.
+        "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f > /dev/null 2>&1
+        "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1280x1024 /f > /dev/null 2>&1
+        wineserver -w
+        grep -q '"renderer"="no3d"' "$WINEPREFIX/user.reg" || { echo "Could not configure the Wine prefix" >&2; exit 1; }
+        touch "$WINEPREFIX/.pluginsetup-ready"
+        echo "  the $arch prefix took $(( SECONDS - start )) s"
+    fi
+    wineserver -k 2> /dev/null || true
 }
 
 # Makes a throw-away code-signing certificate for the Windows tests in $1: cert.pfx, its
