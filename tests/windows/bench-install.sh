@@ -49,7 +49,7 @@ peak_kb() {
     for p in "$@"; do
         while read -r key value unit; do
             [ "$key" = "VmHWM:" ] && [ "$value" -gt "$peak" ] && peak=$value
-        done < "/proc/$p/status" 2> /dev/null || true
+        done 2> /dev/null < "/proc/$p/status" || true
     done
     echo "$peak"
 }
@@ -117,10 +117,10 @@ check_exact "the library's files are the ZIP's" "$(cd "$library" && find . -type
 # unzip checks the entry's CRC-32 as it inflates: what cmp reads is the product's file.
 unzip -p "$zip" "$entry" | cmp - "$installed"
 statuses=("${PIPESTATUS[@]}")
-if [ "${statuses[0]}" -ne 0 ]; then
-    failed "unzip could not inflate $entry from $zip"
-elif [ "${statuses[1]}" -ne 0 ]; then
-    failed "${installed#"$drive_c/"} differs from $entry of the product"
+if [ "${statuses[1]}" -ne 0 ]; then
+    failed "${installed#"$drive_c/"} differs from $entry of the product (cmp: ${statuses[1]}, unzip: ${statuses[0]})"
+elif [ "${statuses[0]}" -ne 0 ]; then
+    failed "unzip could not inflate $entry from $zip (exit code ${statuses[0]})"
 else
     echo "ok: ${installed#"$drive_c/"} is byte-identical to $entry of the product (cmp)"
 fi
