@@ -28,8 +28,9 @@ esac
 # An install may take minutes under Wine on a loaded machine.
 install_limit=1200
 
-# The processes of Wine's loader that run the exe: a script given the exe's path has it in its
-# command line too, but not a Wine loader as its program.
+# The processes of Wine's loader that run the exe in this prefix: a script given the exe's path
+# has it in its command line too, but not a Wine loader as its program, and another prefix's
+# installers may run beside this one.
 installer_pids() {
     local dir name
     name="$(basename "$exe")"
@@ -38,7 +39,8 @@ installer_pids() {
             */wine*) ;;
             *) continue ;;
         esac
-        tr '\0' '\n' < "$dir/cmdline" 2> /dev/null | grep -qiF "$name" && echo "${dir#/proc/}"
+        tr '\0' '\n' < "$dir/cmdline" 2> /dev/null | grep -qiF "$name" || continue
+        tr '\0' '\n' < "$dir/environ" 2> /dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "${dir#/proc/}"
     done
 }
 
