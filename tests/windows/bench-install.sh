@@ -11,7 +11,8 @@
 # "Installation has finished!" box, each to about 0.2 s (the windows are polled); peak_rss_mb:
 # VmHWM of the installer's Wine process (the largest among the processes that run the exe), read
 # from /proc while the finished box shows and the process still runs, so the peak of its whole
-# run up to there; sampled every 0.5 s from its window on as well, in case it is gone by then.
+# run up to there, and sampled every 0.5 s from its window on: the larger of the two, as the
+# kernel may report a lower peak later (it takes the figure up to date only at some events).
 #
 # Usage: bench-install.sh EXE PRODUCT_ZIP ENTRY RESULTS
 set -u
