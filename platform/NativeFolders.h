@@ -45,6 +45,16 @@ namespace NativeSystem
         included, is there already, or it fails; the caller closes what it gets. */
     void* createAt (NativeFolder folder, const juce::String& name, bool asFolder, void* security);
 
+    /** Puts what was written to name inside folder (a file, or a folder when asFolder) on the
+        disk, through a handle opened relative to the folder's. False when it is a reparse point
+        or the flush fails. */
+    bool flushAt (NativeFolder folder, const juce::String& name, bool asFolder);
+
+    /** Makes name inside folder a symbolic link to target (a file link, or a folder link when
+        asFolder), on the handle of the entry made for it; a link already at the name is replaced,
+        anything else is not. False when the link cannot be made, and then nothing is left. */
+    bool makeLinkAt (NativeFolder folder, const juce::String& name, const juce::String& target, bool asFolder);
+
     /** True when the owner of what handle is open on is one of the administrators' accounts or
         the one running the installer (NativeAccess.cpp). */
     bool hasTrustedOwner (void* handle);

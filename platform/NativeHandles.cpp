@@ -5,11 +5,13 @@
 // NativeSystem.cpp.
 #include "platform/Platform.h"
 #include "platform/NativeFolders.h"
+#include "platform/ReparseData.h"
 
 #include <vector>
 
 #if JUCE_WINDOWS
  #include <windows.h>
+ #include <winioctl.h>
  #include <winternl.h>
 #else
  #include <cerrno>
@@ -176,22 +178,20 @@ namespace
         return isRealFolder (attributesOf (folder)) ? std::move (folder) : Handle();
     }
 
-    /** Where a link inside folder, opened as link, leads, found by letting the system follow it
-        once: the path is walked again from its root, so that every link on it is judged too. */
-    juce::String whereLinkLeads (const Handle& folder, const juce::String& name)
+    /** Where the link open as link leads, read from its own reparse data rather than by letting
+        the system follow it: the walk then meets every further link on the way itself, and
+        judges each. Empty for a reparse point that is no junction or symbolic link. */
+    juce::String whereLinkLeads (const Handle& link)
     {
-        NTSTATUS status;
-        const auto followed = openAt (folder.handle, name, FILE_READ_ATTRIBUTES, shareAll, status, FILE_OPEN, 0, nullptr, true);
-        std::vector<WCHAR> path (32768);
+        std::vector<char> data (ReparseData::maximumSize);
+        DWORD size = 0;
 
-        if (! followed.isValid() || GetFinalPathNameByHandleW (followed.handle, path.data(), (DWORD) path.size() - 1, 0) == 0)
+        if (! DeviceIoControl (link.handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(), (DWORD) data.size(), &size, nullptr))
             return {};
 
-        juce::String result (path.data());
-        return result.startsWith ("\\\\?\\UNC\\") ? "\\\\" + result.substring (8)
-             : result.startsWith ("\\\\?\\")        ? result.substring (4)
-                                                         : result;
+        return ReparseData::targetOf (data.data(), size);
     }
+
     bool removeAt (HANDLE folder, const juce::String& name, bool recursively, const juce::File& path);
 
     /** Removes what is in the folder name inside folder, whose handle entry the caller holds (so
@@ -278,7 +278,7 @@ namespace
              || ! isChangeableOnlyByTrusted (link.handle) || ! isChangeableOnlyByTrusted (folder.handle))
             return false;
 
-        target = whereLinkLeads (folder, name);
+        target = whereLinkLeads (link);
         return target.isNotEmpty();
     }
 
@@ -651,6 +651,83 @@ void* createAt (NativeFolder folder, const juce::String& name, bool asFolder, vo
                             : openAt (folder, name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, status,
                                       FILE_CREATE, FILE_NON_DIRECTORY_FILE, security);
     return std::exchange (created.handle, INVALID_HANDLE_VALUE);
+}
+#endif
+
+#if JUCE_WINDOWS
+namespace
+{
+    /** Administrators hold the right to make symbolic links, but it is off until asked for. */
+    void enableMakingLinks()
+    {
+        static const bool enabled = []
+        {
+            HANDLE token = nullptr;
+
+            if (! OpenProcessToken (GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+                return false;
+
+            TOKEN_PRIVILEGES privileges {};
+            privileges.PrivilegeCount = 1;
+            privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+            const bool ok = LookupPrivilegeValueW (nullptr, L"SeCreateSymbolicLinkPrivilege", &privileges.Privileges[0].Luid)
+                              && AdjustTokenPrivileges (token, FALSE, &privileges, 0, nullptr, nullptr)
+                              && GetLastError() == ERROR_SUCCESS;
+            CloseHandle (token);
+            return ok;
+        }();
+
+        juce::ignoreUnused (enabled);
+    }
+}
+
+bool flushAt (NativeFolder folder, const juce::String& name, bool asFolder)
+{
+    NTSTATUS status;
+    const auto entry = openAt (folder, name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, shareAll, status, FILE_OPEN,
+                               asFolder ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE);
+    const auto attributes = attributesOf (entry);
+
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0
+             && FlushFileBuffers (entry.handle) != 0;
+}
+
+bool makeLinkAt (NativeFolder folder, const juce::String& name, const juce::String& target, bool asFolder)
+{
+    const auto data = ReparseData::symbolicLinkTo (target);
+    NTSTATUS status;
+
+    if (data.isEmpty())
+        return false;
+
+    {
+        // A link at the name (an earlier run's) goes; anything else stays, and so does the link.
+        const auto existing = openAt (folder, name, DELETE | FILE_READ_ATTRIBUTES, shareAllButDelete, status);
+        const auto attributes = attributesOf (existing);
+        FILE_DISPOSITION_INFO disposition { TRUE };
+
+        if (existing.isValid()
+              ? (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0
+                   || ! SetFileInformationByHandle (existing.handle, FileDispositionInfo, &disposition, sizeof (disposition)))
+              : ! isNotFound (status))
+            return false;
+    }
+
+    enableMakingLinks();
+    const auto link = openAt (folder, name, FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES | DELETE, 0, status,
+                              FILE_CREATE, asFolder ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE);
+    DWORD returned = 0;
+
+    if (! link.isValid())
+        return false;
+
+    if (DeviceIoControl (link.handle, FSCTL_SET_REPARSE_POINT, const_cast<void*> (data.getData()), (DWORD) data.getSize(), nullptr, 0, &returned, nullptr))
+        return true;
+
+    // Not left as an empty file or folder in the link's place.
+    FILE_DISPOSITION_INFO disposition { TRUE };
+    SetFileInformationByHandle (link.handle, FileDispositionInfo, &disposition, sizeof (disposition));
+    return false;
 }
 #endif
 

@@ -57,22 +57,9 @@ bool createSymbolicLink (const juce::File& linkFile, const juce::String& targetP
         return false;
 
    #if JUCE_WINDOWS
-    // JUCE's own implementation is compiled for MSVC only, so MinGW builds need this one. By
-    // path, once the folder has been found through no link that others could have made: the
-    // links made are the archive's own, inside a staging folder of the installer's.
-    if (linkFile.exists())
-    {
-        if (! linkFile.isSymbolicLink())
-            return false;
-
-        if (linkFile.isDirectory() ? ! RemoveDirectoryW (linkFile.getFullPathName().toWideCharPointer())
-                                   : ! DeleteFileW (linkFile.getFullPathName().toWideCharPointer()))
-            return false;
-    }
-
-    const DWORD flags = targetIsFolder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
-    return CreateSymbolicLinkW (linkFile.getFullPathName().toWideCharPointer(),
-                                targetPath.toWideCharPointer(), flags) != 0;
+    // Made on the handle of its own entry, in the folder found through handles: JUCE's own
+    // implementation is compiled for MSVC only, and would find the folder again by its path.
+    return makeLinkAt (parent.folder, linkFile.getFileName(), targetPath, targetIsFolder);
    #else
     const auto name = linkFile.getFileName().toRawUTF8();
     struct stat info;
@@ -397,20 +384,30 @@ namespace
 
 bool flushFiles (const juce::Array<juce::File>& files)
 {
-   #if JUCE_WINDOWS
-    for (const auto& f : files)
-        if (! flushHandleOf (f.getFullPathName(), FILE_FLAG_OPEN_REPARSE_POINT))
-            return false;
-
-    return true;
-   #else
+    // Each opened in the folder found as its changes were made, through handles; a folder that
+    // holds the next file too is opened once.
+    std::unique_ptr<OpenedFolder> folder;
+   #if ! JUCE_WINDOWS
     // One syncfs puts every file of the volume on the disk in one go (one journal commit, where
     // an fsync per file would make one each).
     juce::Array<dev_t> flushed;
+   #endif
 
-    for (const auto& f : files)
+    for (int i = 0; i < files.size(); ++i)
     {
-        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const auto& f = files.getReference (i);
+
+        if (i == 0 || f.getParentDirectory() != files.getReference (i - 1).getParentDirectory())
+            folder = std::make_unique<OpenedFolder> (f);
+
+        if (! folder->isValid())
+            return false;
+
+       #if JUCE_WINDOWS
+        if (! flushAt (folder->folder, f.getFileName(), false))
+            return false;
+       #else
+        const int fd = ::openat (folder->folder, f.getFileName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat info;
         bool ok = fd >= 0 && ::fstat (fd, &info) == 0;
 
@@ -425,10 +422,10 @@ bool flushFiles (const juce::Array<juce::File>& files)
 
         if (! ok)
             return false;
+       #endif
     }
 
     return true;
-   #endif
 }
 
 #if ! JUCE_WINDOWS
@@ -450,12 +447,16 @@ namespace
 
 bool flushFolder (const juce::File& folder)
 {
-   #if JUCE_WINDOWS
-    // Not every file system flushes a folder's handle (FAT refuses it): its volume then.
-    return flushHandleOf (folder.getFullPathName(), FILE_FLAG_BACKUP_SEMANTICS) || flushVolumeOf (folder);
-   #else
     // Found as the changes in it were made: through the folder holding it.
     const OpenedFolder parent (folder);
+
+   #if JUCE_WINDOWS
+    // The root, or a folder that is a link (an administrator's, to another disk: the hold let it
+    // through): a flush changes nothing, so the folder it leads to is flushed by its path. Not
+    // every file system flushes a folder's handle (FAT refuses it): its volume then.
+    return (parent.isValid() && flushAt (parent.folder, folder.getFileName(), true))
+        || flushHandleOf (folder.getFullPathName(), FILE_FLAG_BACKUP_SEMANTICS) || flushVolumeOf (folder);
+   #else
     const int fd = parent.isValid() ? ::openat (parent.folder, folder.getFileName().toRawUTF8(),
                                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
                                     : -1;

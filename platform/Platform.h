@@ -226,8 +226,9 @@ namespace NativeSystem
         set (Linux otherwise starts writing it out, so that a later flush waits less). */
     bool writeNewFile (const juce::File& file, const std::function<int (void*, int)>& source, int chunkSize, bool flush);
 
-    /** Flushes every one of files to the disk (Linux: syncfs once per volume they lie on;
-        Windows: FlushFileBuffers on each, opened without following a reparse point). */
+    /** Flushes every one of files to the disk, each opened in the folder holding it as a change
+        finds it (FileSystem.h), without following a link (Linux: syncfs once per volume they lie
+        on; Windows: FlushFileBuffers on each). */
     bool flushFiles (const juce::Array<juce::File>& files);
 
     /** Flushes folder's own entries (Linux: fsync of the folder; Windows: FlushFileBuffers on a

@@ -176,6 +176,23 @@ TEST (FileSystemHandles, EveryChangeInAHeldFolderStaysInItWhenTheFolderIsSwapped
     }
 }
 
+// Flushes too: what the pass wrote into the held folder is what goes to the disk, not whatever
+// lies behind the link now at its name (a file there would not even be found: there is none).
+TEST (FileSystemHandles, FlushesFindTheHeldFolderWhenItIsSwappedForALink)
+{
+    Sandbox s;
+    Sandbox::write (s.item.getChildFile ("written.txt"), "ours");
+    ASSERT_TRUE (s.elsewhere.getChildFile ("item").createDirectory().wasOk());
+
+    const auto attempt = s.fs.holdFolder (s.dest, NativeSystem::identityOf (s.dest, true));
+    ASSERT_NE (attempt.hold, nullptr) << attempt.problem;
+    s.swapForLink (s.dest);
+
+    EXPECT_TRUE (s.fs.flushFiles ({ s.item.getChildFile ("written.txt") }));
+    EXPECT_TRUE (s.fs.flushFolder (s.item));
+    EXPECT_FALSE (s.fs.flushFiles ({ s.item.getChildFile ("written.txt"), s.item.getChildFile ("missing.txt") }));
+}
+
 TEST (FileSystemHandles, FolderNotTheOneConfirmedIsNotHeld)
 {
     Sandbox s;
