@@ -289,22 +289,9 @@ bool InstalledFiles::writeFor (const juce::File& item, const std::function<void 
         return failed ("no staging journal");
 
     // On the disk whole before it takes the old list's place.
-    if (! fs.writeFile (temp, fromText) || ! fs.flushFiles ({ temp }))
-    {
-        if (! temp.isSymbolicLink())
-            fs.deleteFile (temp, folder);
-
-        return failed ("not written");
-    }
-
-    if (! fs.move (temp, file, folder))
-    {
-        fs.deleteFile (temp, folder);
-        return failed ("not renamed");
-    }
-
-    if (! fs.flushFolder (folder))
-        return failed ("not flushed");
+    if (const auto why = Staging::replaceInOneStep (temp, file, [&] { return fs.writeFile (temp, fromText) && fs.flushFiles ({ temp }); });
+        why.isNotEmpty())
+        return failed (why);
 
     return true;
 }

@@ -162,6 +162,28 @@ bool Staging::recordSwap (const juce::File& entry, const juce::File& from)
     return record (entry, from);
 }
 
+juce::String Staging::replaceInOneStep (const juce::File& temp, const juce::File& file, const std::function<bool()>& write)
+{
+    auto& fs = FileSystem::getCurrent();
+    const auto folder = file.getParentDirectory();
+
+    if (! write())
+    {
+        if (! temp.isSymbolicLink())
+            fs.deleteFile (temp, folder);
+
+        return "not written";
+    }
+
+    if (! fs.move (temp, file, folder))
+    {
+        fs.deleteFile (temp, folder);
+        return "not renamed";
+    }
+
+    return fs.flushFolder (folder) || fs.flushVolume (folder) ? juce::String() : juce::String ("not flushed");
+}
+
 bool Staging::isStagingName (const juce::String& fileName)
 {
     return fileName.startsWith (namePrefix);

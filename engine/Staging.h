@@ -41,6 +41,13 @@ namespace Staging
     /** An unused name beside file inside a staging folder, not recorded: the folder goes whole. */
     juce::File newNameInsideStaging (const juce::File& file);
 
+    /** Puts a new file in file's place in one step that a power cut cannot split: write makes
+        it at temp (which it creates, and has on the disk before it returns true), it is renamed
+        over file, and the folder is flushed (its volume where the folder's own flush is
+        refused). Empty when done; else why not ("not written", "not renamed", "not flushed"),
+        and temp is gone then, unless it turned out to be a link. */
+    juce::String replaceInOneStep (const juce::File& temp, const juce::File& file, const std::function<bool()>& write);
+
     /** True for any name that newEntryBeside or newAsideBeside gives. */
     bool isStagingName (const juce::String& fileName);
 

@@ -252,23 +252,9 @@ bool StagingJournal::write (const std::vector<Record>& records, const std::funct
     const auto text = format (records);
 
     // Flushed by the write, and the folder after the rename: on the disk before the entries it names.
-    if (! fs.writeFile (temp, text.toRawUTF8(), text.getNumBytesAsUTF8()))
-    {
-        if (! temp.isSymbolicLink())
-            fs.deleteFile (temp, folder);
-
-        return failed ("not written");
-    }
-
-    if (! fs.move (temp, file, folder))
-    {
-        fs.deleteFile (temp, folder);
-        return failed ("not renamed");
-    }
-
-    // Where the folder's own flush is refused, its volume's puts the rename on the disk as well.
-    if (! fs.flushFolder (folder) && ! fs.flushVolume (folder))
-        return failed ("not flushed");
+    if (const auto why = Staging::replaceInOneStep (temp, file, [&] { return fs.writeFile (temp, text.toRawUTF8(), text.getNumBytesAsUTF8()); });
+        why.isNotEmpty())
+        return failed (why);
 
     return true;
 }

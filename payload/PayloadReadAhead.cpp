@@ -8,8 +8,8 @@ namespace
     /** As much as a write takes at once: a piece is handed on in one read. */
     constexpr size_t largestPiece = (size_t) 1 << 20;
 
-    /** The thread reads only what lies in the archive's memory as its record says; any other
-        entry goes through juce's stream, on the thread that asks for it. */
+    /** The read-ahead's threads read only what lies in the archive's memory as its record says;
+        any other entry goes through juce's stream, on the thread that asks for it. */
     std::vector<int> readInPlace (const PayloadArchive& archive, std::vector<int> order)
     {
         order.erase (std::remove_if (order.begin(), order.end(), [&] (int index) { return ! archive.readsEntryInPlace (index); }),

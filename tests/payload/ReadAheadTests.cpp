@@ -212,7 +212,7 @@ TEST_P (ReadAhead, BytesInFlightNeverExceedTheBoundEvenForALargerEntry)
         PayloadReadAhead::Reader reader (&ahead, open.archive, open.indexOf ("d.bin"));
         ASSERT_TRUE (reader.isReadAhead());
 
-        // Nothing is taken: the thread fills the queue up to the bound, and there it waits.
+        // Nothing is taken: the threads fill the queue up to the bound, and there they wait.
         EXPECT_TRUE (eventually ([&] { return ahead.getPeakBytesInFlight() + piece > bound; }));
         juce::Thread::sleep (50);
         EXPECT_LE (ahead.getPeakBytesInFlight(), bound);
@@ -259,7 +259,7 @@ TEST_P (ReadAhead, EndsWhileItsThreadWaitsOnAFullQueue)
         ASSERT_TRUE (eventually ([&] { return ahead.getPeakBytesInFlight() == 64 * 1024; }));
     }
 
-    // The reader went first, then the read-ahead, with its thread stopped and joined.
+    // The reader went first, then the read-ahead, with its threads stopped and joined.
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
 }
 
