@@ -81,12 +81,11 @@ namespace
     }
 
     /** Opens name inside the folder whose handle is given, as openat does: the entry itself, a
-        reparse point as the link it is, never what it leads to (unless follow is set). With
-        disposition FILE_CREATE it is made, a folder when options say so, failing on anything
-        there. NtCreateFile is looked up at run time, as every call outside the import table's
+        reparse point as the link it is, never what it leads to. With disposition FILE_CREATE it
+        is made, a folder when options say so, failing on anything there. NtCreateFile is looked up at run time, as every call outside the import table's
         system DLLs is. */
     Handle openAt (HANDLE folder, const juce::String& name, ACCESS_MASK access, ULONG share, NTSTATUS& status,
-                   ULONG disposition = FILE_OPEN, ULONG options = 0, PVOID security = nullptr, bool follow = false)
+                   ULONG disposition = FILE_OPEN, ULONG options = 0, PVOID security = nullptr)
     {
         using NtCreateFileFn = NTSTATUS (NTAPI*) (PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
                                                   PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
@@ -106,7 +105,7 @@ namespace
         IO_STATUS_BLOCK io {};
         HANDLE h = INVALID_HANDLE_VALUE;
         status = ntCreateFile (&h, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
-                               disposition, options | (follow ? 0 : FILE_OPEN_REPARSE_POINT)
+                               disposition, options | FILE_OPEN_REPARSE_POINT
                                  | FILE_OPEN_FOR_BACKUP_INTENT | FILE_SYNCHRONOUS_IO_NONALERT,
                                nullptr, 0);
         return Handle (status >= 0 ? h : INVALID_HANDLE_VALUE);
